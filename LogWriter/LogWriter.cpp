@@ -1,0 +1,220 @@
+// The facade's records, its start-up and its level control. Every record of
+// the facade carries a location in this file.
+
+#include "LogWriter.h"
+#include "LogWriterInternal.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <log4cxx/basicconfigurator.h>
+#include <log4cxx/level.h>
+#include <log4cxx/logger.h>
+#include <log4cxx/logmanager.h>
+#include <log4cxx/patternlayout.h>
+#include <log4cxx/spi/location/locationinfo.h>
+#include <log4cxx/spi/loggerrepository.h>
+#include <log4cxx/xml/domconfigurator.h>
+
+#include <string>
+
+#define LOGWRITER_STRINGIFY_(x) #x
+#define LOGWRITER_STRINGIFY(x) LOGWRITER_STRINGIFY_(x)
+// The current line as decimal text, for records that name the facade itself.
+#define LOGWRITER_LINE_TEXT LOGWRITER_STRINGIFY(__LINE__)
+
+boost::mutex LogWriter_mutex;
+log4cxx::Logger* LogWriter_logger = nullptr;
+
+namespace {
+
+using log4cxx::Level;
+using log4cxx::LevelPtr;
+using log4cxx::spi::LocationInfo;
+
+const char* const kFacadeLoggerName = "com.marrowfinch.utility.logwriter";
+
+// The console appender stays from an earlier start-up that ended by an
+// exception, so that a repeated start-up does not print every record twice.
+bool consoleConfigured = false;
+
+// Entry steps of the locking functions: the facade's lock from entry to
+// return, and the start-up when it has not run yet.
+class FacadeEntry {
+public:
+    FacadeEntry() : lock_(LogWriter_mutex)
+    {
+        if (LogWriter_logger == nullptr)
+            LogWriter_init();
+    }
+    FacadeEntry(const FacadeEntry&) = delete;
+    FacadeEntry& operator=(const FacadeEntry&) = delete;
+
+    log4cxx::Logger* logger() const { return LogWriter_logger; }
+
+private:
+    boost::mutex::scoped_lock lock_;
+};
+
+// The level test comes first, so a disabled record builds nothing.
+void writeIfEnabled(const FacadeEntry& entry, const LevelPtr& level, const char* message, const char* file,
+                    const char* line, const LocationInfo& location)
+{
+    log4cxx::Logger* logger = entry.logger();
+    if (logger == nullptr || !logger->isEnabledFor(level))
+        return;
+    logger->forcedLog(level, LogWriter_formatMessage(message, file, line), location);
+}
+
+LevelPtr levelFor(unsigned int value)
+{
+    switch (value) {
+    case LogLevel_Off: return Level::getOff();
+    case LogLevel_Fatal: return Level::getFatal();
+    case LogLevel_Error: return Level::getError();
+    case LogLevel_Warn: return Level::getWarn();
+    case LogLevel_Info: return Level::getInfo();
+    case LogLevel_Debug: return Level::getDebug();
+    case LogLevel_Trace: return Level::getTrace();
+    case LogLevel_All: return Level::getAll();
+    default: return LevelPtr();
+    }
+}
+
+LogLevel logLevelFor(int levelValue)
+{
+    switch (levelValue) {
+    case Level::OFF_INT: return LogLevel_Off;
+    case Level::FATAL_INT: return LogLevel_Fatal;
+    case Level::ERROR_INT: return LogLevel_Error;
+    case Level::WARN_INT: return LogLevel_Warn;
+    case Level::INFO_INT: return LogLevel_Info;
+    case Level::DEBUG_INT: return LogLevel_Debug;
+    case Level::TRACE_INT: return LogLevel_Trace;
+    case Level::ALL_INT: return LogLevel_All;
+    default: return LogLevel_Unknown;
+    }
+}
+
+void configureConsole()
+{
+    if (consoleConfigured)
+        return;
+    log4cxx::BasicConfigurator::configure(std::make_shared<log4cxx::PatternLayout>(LOG4CXX_STR("%r [%t] %p %c %x - %m%n")));
+    consoleConfigured = true;
+}
+
+void readConfigurationFile(const std::string& allUsersFolder)
+{
+    namespace fs = boost::filesystem;
+    const fs::path candidate = fs::path(allUsersFolder) / LogWriter_configSubpath();
+    if (fs::is_regular_file(fs::status(candidate))) {
+        log4cxx::xml::DOMConfigurator::configure(candidate.string());
+        return;
+    }
+    const fs::path inCurrentFolder = LogWriter_configFileName();
+    if (fs::is_regular_file(fs::status(inCurrentFolder)))
+        log4cxx::xml::DOMConfigurator::configure(inCurrentFolder.string());
+}
+
+void placeLogFiles()
+{
+    const log4cxx::LoggerPtr root = log4cxx::LogManager::getLoggerRepository()->getRootLogger();
+    LogWriter_setAppenderFile("Orvane.log", root->getAppender(LOG4CXX_STR("RollingFileAppender")).get());
+    LogWriter_setAppenderFile("Orvane.xml", root->getAppender(LOG4CXX_STR("RollingFileAppenderXml")).get());
+}
+
+}  // namespace
+
+boost::filesystem::path LogWriter_configSubpath()
+{
+    return boost::filesystem::path("Marrowfinch/OrvaneHub/Orvane.log4cxx");
+}
+
+boost::filesystem::path LogWriter_configFileName()
+{
+    return boost::filesystem::path("Orvane.log4cxx");
+}
+
+void LogWriter_init()
+{
+    configureConsole();
+
+    std::string allUsersFolder;
+    if (LogWriter_getCommonAppDataFolder(allUsersFolder) == 0) {
+        readConfigurationFile(allUsersFolder);
+        placeLogFiles();
+    }
+
+    LogWriter_logger = log4cxx::LogManager::getLogger(std::string(kFacadeLoggerName)).get();
+    if (LogWriter_logger == nullptr)
+        return;
+    // One line: the record's text and its location name the same line.
+    LogWriter_logger->forcedLog(Level::getInfo(), LogWriter_formatMessage("Log Writer started.", __FILE__, LOGWRITER_LINE_TEXT), LOG4CXX_LOCATION);
+}
+
+void LogWriter_trace(const char* message, const char* file, const char* line)
+{
+    FacadeEntry entry;
+    writeIfEnabled(entry, Level::getTrace(), message, file, line, LOG4CXX_LOCATION);
+}
+
+void LogWriter_debug(const char* message, const char* file, const char* line)
+{
+    FacadeEntry entry;
+    writeIfEnabled(entry, Level::getDebug(), message, file, line, LOG4CXX_LOCATION);
+}
+
+void LogWriter_info(const char* message, const char* file, const char* line)
+{
+    FacadeEntry entry;
+    writeIfEnabled(entry, Level::getInfo(), message, file, line, LOG4CXX_LOCATION);
+}
+
+void LogWriter_warn(const char* message, const char* file, const char* line)
+{
+    FacadeEntry entry;
+    writeIfEnabled(entry, Level::getWarn(), message, file, line, LOG4CXX_LOCATION);
+}
+
+void LogWriter_error(const char* message, const char* file, const char* line)
+{
+    FacadeEntry entry;
+    writeIfEnabled(entry, Level::getError(), message, file, line, LOG4CXX_LOCATION);
+}
+
+void LogWriter_fatal(const char* message, const char* file, const char* line)
+{
+    FacadeEntry entry;
+    writeIfEnabled(entry, Level::getFatal(), message, file, line, LOG4CXX_LOCATION);
+}
+
+void LogWriter_logassert(bool condition, const char* message, const char* file, const char* line)
+{
+    FacadeEntry entry;
+    if (condition)
+        return;
+    writeIfEnabled(entry, Level::getError(), message, file, line, LOG4CXX_LOCATION);
+}
+
+void LogWriter_setLogLevel(const LogLevel level)
+{
+    FacadeEntry entry;
+    log4cxx::Logger* logger = entry.logger();
+    if (logger == nullptr)
+        return;
+    const unsigned int value = static_cast<unsigned int>(level);
+    if (value <= LogLevel_All)
+        logger->setLevel(levelFor(value));
+    // One line: the record's text and its location name the same line.
+    logger->forcedLog(Level::getInfo(), LogWriter_formatMessage("Log level set to: ", __FILE__, LOGWRITER_LINE_TEXT) + std::to_string(static_cast<int>(level)), LOG4CXX_LOCATION);
+}
+
+LogLevel LogWriter_getLogLevel(void)
+{
+    FacadeEntry entry;
+    log4cxx::Logger* logger = entry.logger();
+    if (logger == nullptr)
+        return LogLevel_Unknown;
+    const LevelPtr& own = logger->getLevel();
+    return own ? logLevelFor(own->toInt()) : LogLevel_Unknown;
+}

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test twice: a plain
+# build, and one under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Usage: scripts/test.sh   (as root, or as a user who may sudo apt-get)
+set -euo pipefail
+
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+build_root=${KETTLEWORKS_BUILD_ROOT:-$source_dir/build}
+jobs=$(nproc)
+
+"$source_dir/scripts/install-deps.sh"
+
+build_and_test() {
+  local name=$1
+  shift
+  local dir=$build_root/$name
+  echo "=== $name: configure and build"
+  cmake -S "$source_dir" -B "$dir" -DKETTLEWORKS_WERROR=ON "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  echo "=== $name: test"
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error
+}
+
+build_and_test plain -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+# new_delete_type_mismatch is off because of a defect of log4cxx 1.0: its rolling policies
+# keep their state behind a base pointer without a virtual destructor, so
+# log4cxx frees every FixedWindowRollingPolicy with the base's size, at the
+# latest when it tears down its logger hierarchy at exit.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:new_delete_type_mismatch=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+build_and_test sanitize -DCMAKE_BUILD_TYPE=Debug -DKETTLEWORKS_SANITIZE=ON
+
+echo "=== all tests passed"
