@@ -1,0 +1,26 @@
+#include "WideText.h"
+
+namespace PSKeyStore {
+
+std::u16string FieldText(const Field& field)
+{
+    std::size_t length = 0;
+    while (length < kFieldUnits && field[length] != u'\0')
+        ++length;
+    return std::u16string(field, length);
+}
+
+std::wstring Widen(const std::u16string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    std::string narrow(text.size(), '\0');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        narrow[i] = static_cast<char>(static_cast<unsigned long>(text[i]) & 0xFF);
+    return narrow;
+}
+
+}  // namespace PSKeyStore

@@ -1,0 +1,39 @@
+#ifndef KETTLEWORKS_WIDETEXT_H
+#define KETTLEWORKS_WIDETEXT_H
+
+// Text of the record fields and of the device code's messages. Fields are
+// UTF-16 units; messages are formatted as wide text and reach the logging
+// facade narrowed to the low byte of each unit.
+
+#include <boost/format.hpp>
+
+#include <cstddef>
+#include <string>
+
+namespace PSKeyStore {
+
+constexpr std::size_t kFieldUnits = 256;
+
+using Field = char16_t[kFieldUnits];
+
+// The units before the field's first NUL; all 256 when it has none.
+std::u16string FieldText(const Field& field);
+
+std::wstring Widen(const std::u16string& text);
+
+// One byte per unit: the unit's low byte.
+std::string Narrow(const std::wstring& text);
+
+// A message from a wide printf-style format, narrowed. Each argument prints as
+// its own type has it: an unsigned 32-bit error code stays unsigned under %d.
+template <typename... Arguments>
+std::string FormatMessage(const wchar_t* format, const Arguments&... arguments)
+{
+    boost::wformat message(format);
+    (message % ... % arguments);
+    return Narrow(message.str());
+}
+
+}  // namespace PSKeyStore
+
+#endif
