@@ -1,0 +1,41 @@
+#ifndef KETTLEWORKS_PSKEYSTORE_H
+#define KETTLEWORKS_PSKEYSTORE_H
+
+// The device code's access to the chip: the test-engine connection, the
+// write of a key's words, the virtual-machine-disable flag and the Key List
+// mapping of shadowed keys. Every step is logged through the LogWriter
+// functions.
+
+#include <cstdint>
+
+namespace PSKeyStore {
+
+constexpr int kOpenAttempts = 60;
+constexpr std::uint16_t kReadStore = 7;
+constexpr std::uint16_t kWriteStore = 0x80;
+constexpr std::uint16_t kShadowStore = 1;
+constexpr std::uint16_t kBootModeKey = 973;
+constexpr std::uint32_t kKeyListBaseKey = 1200;
+constexpr std::uint32_t kMappedKeyBase = 1208;
+constexpr std::int32_t kKeyListEntries = 64;
+
+// A handle on "\\.\CSR0", or 0 when none of the attempts opened the engine.
+std::uint32_t OpenTestEngine();
+
+void CloseTestEngine(std::uint32_t handle);
+
+// 0 when psWrite took the words, else -1.
+std::int32_t WriteKeyData(const std::uint16_t* data, std::uint32_t handle, std::uint16_t store, std::uint16_t key,
+                          std::int32_t length);
+
+// 0 when the chip took the flag, else -1.
+std::int32_t WriteVMDisable(std::uint32_t handle, bool disable);
+
+// The key that entry i of Key List keyListIndex stands for, where entry i is
+// the first that holds baseAddress; -1 when the list cannot be read or does
+// not hold it.
+std::int32_t MapKeyAddress(std::uint32_t handle, std::uint16_t baseAddress, std::int32_t keyListIndex);
+
+}  // namespace PSKeyStore
+
+#endif

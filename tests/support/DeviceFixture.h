@@ -1,0 +1,32 @@
+#ifndef KETTLEWORKS_TESTS_DEVICEFIXTURE_H
+#define KETTLEWORKS_TESTS_DEVICEFIXTURE_H
+
+// A sandbox whose logging configuration captures every record, and a
+// simulated engine reset to its empty state.
+
+#include "Sandbox.h"
+#include "SimulatedEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class DeviceTest : public ::testing::Test {
+protected:
+    DeviceTest();
+
+    // "LEVEL|message" of every record after the start-up record.
+    std::vector<std::string> deviceRecords() const;
+
+    // The journal's calls of one operation.
+    static std::vector<testengine::Call> calls(testengine::Operation operation);
+
+    Sandbox sandbox;
+};
+
+}  // namespace testsupport
+
+#endif
