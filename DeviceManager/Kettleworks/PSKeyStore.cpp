@@ -4,10 +4,16 @@
 #include "PSKeyStore.h"
 
 #include "DeviceLog.h"
+#include "ParamRecord.h"
 #include "TestEngine.h"
+#include "ValueFormats.h"
 #include "WideText.h"
 
+#include <boost/lexical_cast.hpp>
+
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace PSKeyStore {
@@ -18,6 +24,68 @@ constexpr std::int32_t kTransport = 2;
 constexpr std::int32_t kOption = 0;
 constexpr std::int32_t kTimeout = 1000;
 constexpr std::int32_t kRetryTimeout = 1000;
+
+// psRead counts a key's words in 16 bits, so no key is longer.
+constexpr std::int32_t kLongestKey = 0xFFFF;
+constexpr std::int32_t kDefaultReadWords = 128;
+constexpr std::size_t kValueUnits = kFieldUnits - 1;
+
+bool IsShadowed(const KettleworkParams& record)
+{
+    try {
+        return ParseShadowed(record);
+    } catch (const boost::bad_lexical_cast&) {
+        return false;  // a text the rule refuses means not shadowed
+    }
+}
+
+// The shadow step of the write and the read: a shadowed record's base address
+// mapped through the Key List, unless keyListIndex is -1. Whether it ran.
+bool MapShadowedKey(const KettleworkParams& record, std::uint32_t handle, std::int32_t keyListIndex,
+                    std::uint16_t& key)
+{
+    if (!IsShadowed(record) || keyListIndex == -1)
+        return false;
+    DEBUG_RECORD("\tWritePStoreKey: key is shadowed");
+    const std::int32_t mapped = MapKeyAddress(handle, key, keyListIndex);
+    if (mapped != -1)
+        key = static_cast<std::uint16_t>(mapped);
+    return true;
+}
+
+// The words of a bit-field write: the key as the device holds it, with only
+// the field's bits replaced. nullopt for a field outside the key's words and
+// for a device read that fails or returns fewer words than asked.
+std::optional<Words> BitFieldWords(const KettleworkParams& record, std::uint32_t handle, std::uint16_t key,
+                                   std::int32_t wordCount)
+{
+    const BitField field = ParseBitField(record);
+    const bool withinLimits = wordCount >= 1 && wordCount <= kLongestKey && field.wordIndex >= 1 &&
+                              field.wordIndex <= wordCount && field.lowBit >= 0 && field.highBit >= field.lowBit &&
+                              field.highBit <= 15;
+    if (!withinLimits) {
+        ERROR_RECORD(FormatMessage(L"\tFailed: bitField word %d, bits %d to %d, lies outside a key of %d words",
+                                   field.wordIndex, field.lowBit, field.highBit, wordCount));
+        return std::nullopt;
+    }
+    Words words(static_cast<std::size_t>(wordCount));
+    std::uint16_t returned = 0;
+    if (psRead(handle, key, kReadStore, wordCount, words.data(), &returned) == 0)
+        return std::nullopt;
+    if (returned < wordCount) {
+        ERROR_RECORD(FormatMessage(L"\tFailed: bitField read of PSKey 0x%x returned %d of %d words", key, returned,
+                                   wordCount));
+        return std::nullopt;
+    }
+    std::uint16_t& word = words[static_cast<std::size_t>(field.wordIndex - 1)];
+    word = ReplaceBits(word, ParseHexWord(FieldText(record.value)), field);
+    return words;
+}
+
+std::wstring TextOf(const Field& field)
+{
+    return Widen(FieldText(field));
+}
 
 }  // namespace
 
@@ -39,7 +107,12 @@ std::uint32_t OpenTestEngine()
 
 void CloseTestEngine(std::uint32_t handle)
 {
-    DEBUG_RECORD("\tCalling PSKeyStore::CloseTestEngine");
+    try {
+        DEBUG_RECORD("\tCalling PSKeyStore::CloseTestEngine");
+    } catch (...) {
+        closeTestEngine(handle);  // closed once, also when the record fails
+        throw;
+    }
     closeTestEngine(handle);
 }
 
@@ -89,6 +162,80 @@ std::int32_t MapKeyAddress(std::uint32_t handle, std::uint16_t baseAddress, std:
     }
     ERROR_RECORD(FormatMessage(L"Didn't find entry for key with base addr: 0x%x in Key List", baseAddress));
     return -1;
+}
+
+std::int32_t WritePStoreKey(const KettleworkParams* record, std::uint32_t handle, std::int32_t keyListIndex)
+{
+    DEBUG_RECORD(DescribeParams(*record));
+    if (record->keyValSize != 0) {
+        ERROR_RECORD(FormatMessage(L"Failed: PSKey KettleworkParams keyValSize value: %d is not 0 for write",
+                                   record->keyValSize));
+        return -1;
+    }
+    DEBUG_RECORD(FormatMessage(L"WritePStoreKey: name:%s address:%s value:%s format:%s words:%s", TextOf(record->name),
+                               TextOf(record->address), TextOf(record->value), TextOf(record->format),
+                               TextOf(record->numWords)));
+
+    std::uint16_t key = ParseKeyNumber(*record);
+    const std::int32_t wordCount = ParseDecimal(record->numWords);
+    // A shadowed write goes to store 1, also when the Key List does not map it.
+    const std::uint16_t store = MapShadowedKey(*record, handle, keyListIndex, key) ? kShadowStore : kWriteStore;
+
+    const ValueFormat format = ParseFormat(record->format);
+    const std::optional<Words> words = format == ValueFormat::BitField
+                                           ? BitFieldWords(*record, handle, key, wordCount)
+                                           : TextToWords(format, FieldText(record->value));
+    if (!words)
+        return -1;
+    return WriteKeyData(words->data(), handle, store, key, static_cast<std::int32_t>(words->size()));
+}
+
+std::int32_t ReadPStoreKey(KettleworkParams* record, std::uint32_t handle, std::int32_t keyListIndex)
+{
+    DEBUG_RECORD(DescribeParams(*record));
+    std::uint16_t key = ParseKeyNumber(*record);
+    std::int32_t wordCount = ParseDecimal(record->numWords);
+    if (wordCount < 0)
+        wordCount = kDefaultReadWords;
+
+    const std::unique_ptr<std::uint16_t[]> words(new std::uint16_t[static_cast<std::size_t>(wordCount)]);
+    std::uint16_t returned = 0;
+    MapShadowedKey(*record, handle, keyListIndex, key);
+
+    if (psRead(handle, key, kReadStore, wordCount, words.get(), &returned) != 1) {
+        const std::uint32_t error = teGetLastError(handle);
+        ERROR_RECORD(FormatMessage(L"\tFailed: TestEngine psRead() - TE Error:%d", error));
+        return -1;
+    }
+    DEBUG_RECORD(FormatMessage(L"\tSuccess: TestEngine psRead() succeeded, reading %d bytes", returned));
+    if (record->keyValSize < static_cast<std::int32_t>(returned)) {
+        ERROR_RECORD(FormatMessage(L"\tFailed: PSKey read buffer size: %d < fetched PSKey size: %d",
+                                   record->keyValSize, returned));
+        return -1;
+    }
+
+    // Only the words the engine delivered, and never more than were asked for.
+    const std::size_t available = std::min<std::size_t>(returned, static_cast<std::size_t>(wordCount));
+    const ValueFormat format = ParseFormat(record->format);
+    const BitField field = ParseBitField(*record);
+    if (format == ValueFormat::BitField && field.lowBit < 0) {
+        ERROR_RECORD(FormatMessage(L"\tFailed: bitField lowBit %d is below 0", field.lowBit));
+        return -1;
+    }
+    const std::optional<std::u16string> text = WordsToText(format, words.get(), available, field);
+    if (!text) {
+        ERROR_RECORD(FormatMessage(L"\tFailed: format %s needs words that PSKey 0x%x did not return (%d words)",
+                                   TextOf(record->format), key, available));
+        return -1;
+    }
+    if (text->size() > kValueUnits) {
+        ERROR_RECORD(FormatMessage(L"\tFailed: PSKey 0x%x value of %d units does not fit in %d", key, text->size(),
+                                   kValueUnits));
+        return -1;
+    }
+    std::copy(text->begin(), text->end(), record->value);
+    record->value[text->size()] = u'\0';
+    return 0;
 }
 
 }  // namespace PSKeyStore

@@ -6,6 +6,8 @@
 // mapping of shadowed keys. Every step is logged through the LogWriter
 // functions.
 
+#include "KettleworkParams.h"
+
 #include <cstdint>
 
 namespace PSKeyStore {
@@ -15,6 +17,7 @@ constexpr std::uint16_t kReadStore = 7;
 constexpr std::uint16_t kWriteStore = 0x80;
 constexpr std::uint16_t kShadowStore = 1;
 constexpr std::uint16_t kBootModeKey = 973;
+constexpr std::uint16_t kBootModeStore = 1;
 constexpr std::uint32_t kKeyListBaseKey = 1200;
 constexpr std::uint32_t kMappedKeyBase = 1208;
 constexpr std::int32_t kKeyListEntries = 64;
@@ -35,6 +38,14 @@ std::int32_t WriteVMDisable(std::uint32_t handle, bool disable);
 // the first that holds baseAddress; -1 when the list cannot be read or does
 // not hold it.
 std::int32_t MapKeyAddress(std::uint32_t handle, std::uint16_t baseAddress, std::int32_t keyListIndex);
+
+// Writes the record's value to its PS key: 0 when written, else -1. A bit
+// field is read from the device and only its bits are changed.
+std::int32_t WritePStoreKey(const KettleworkParams* record, std::uint32_t handle, std::int32_t keyListIndex);
+
+// Reads the record's PS key into its value field: 0 when read; -1 with value
+// unchanged otherwise. No field but value changes.
+std::int32_t ReadPStoreKey(KettleworkParams* record, std::uint32_t handle, std::int32_t keyListIndex);
 
 }  // namespace PSKeyStore
 

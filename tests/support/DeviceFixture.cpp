@@ -1,5 +1,7 @@
 #include "DeviceFixture.h"
 
+#include "PSKeyStore.h"
+
 namespace testsupport {
 
 DeviceTest::DeviceTest()
@@ -22,6 +24,19 @@ std::vector<std::string> DeviceTest::deviceRecords() const
 std::vector<testengine::Call> DeviceTest::calls(testengine::Operation operation)
 {
     return testengine::journal(operation);
+}
+
+OpenEngineTest::OpenEngineTest() : handle(PSKeyStore::OpenTestEngine())
+{
+    testengine::clearJournal();
+}
+
+std::vector<std::string> OpenEngineTest::recordsAfterOpen() const
+{
+    std::vector<std::string> records = deviceRecords();
+    if (!records.empty())
+        records.erase(records.begin());
+    return records;
 }
 
 }  // namespace testsupport

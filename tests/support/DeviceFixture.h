@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,17 @@ protected:
     static std::vector<testengine::Call> calls(testengine::Operation operation);
 
     Sandbox sandbox;
+};
+
+// A device test with the engine already open and the journal cleared.
+class OpenEngineTest : public DeviceTest {
+protected:
+    OpenEngineTest();
+
+    // Records after the open's own record.
+    std::vector<std::string> recordsAfterOpen() const;
+
+    std::uint32_t handle;
 };
 
 }  // namespace testsupport

@@ -1,0 +1,148 @@
+#include "Kettleworks.h"
+
+#include "DeviceLog.h"
+#include "PSKeyStore.h"
+#include "WideText.h"
+
+#include <cstdint>
+#include <new>
+
+using Marrowfinch::DM::DMResult;
+
+namespace {
+
+// The test engine of one device operation, from open to close. The normal
+// path closes it explicitly, so that a failure there reaches the host; an
+// exception that leaves the operation closes it on the way out.
+class EngineSession {
+public:
+    EngineSession() : handle_(PSKeyStore::OpenTestEngine()) {}
+    EngineSession(const EngineSession&) = delete;
+    EngineSession& operator=(const EngineSession&) = delete;
+
+    ~EngineSession()
+    {
+        if (handle_ == 0)
+            return;
+        try {
+            PSKeyStore::CloseTestEngine(handle_);
+        } catch (...) {
+            // Already on the way out with the operation's own exception.
+        }
+    }
+
+    bool isOpen() const { return handle_ != 0; }
+    std::uint32_t handle() const { return handle_; }
+
+    void close()
+    {
+        const std::uint32_t handle = handle_;
+        handle_ = 0;
+        PSKeyStore::CloseTestEngine(handle);
+    }
+
+private:
+    std::uint32_t handle_;
+};
+
+// Every record is attempted; the array fails when any record does.
+template <typename Record, typename RecordOperation>
+DMResult ForEachRecord(Record* params, unsigned int count, int keyListIndex, RecordOperation operation)
+{
+    EngineSession engine;
+    if (!engine.isOpen())
+        return Marrowfinch::DM::DMResult_Failure;
+    std::int32_t combined = 0;
+    for (unsigned int i = 0; i < count; ++i)
+        combined |= operation(params + i, engine.handle(), keyListIndex);
+    engine.close();
+    return combined == 0 ? Marrowfinch::DM::DMResult_Success : Marrowfinch::DM::DMResult_Failure;
+}
+
+}  // namespace
+
+IKettleworksImpl::IKettleworksImpl() = default;
+
+IKettleworksImpl::IKettleworksImpl(const IKettleworksImpl&) = default;
+
+IKettleworksImpl& IKettleworksImpl::operator=(const IKettleworksImpl&) = default;
+
+Kettleworks* Kettleworks::instance_ = nullptr;
+
+Kettleworks::Kettleworks() = default;
+
+Kettleworks::Kettleworks(const Kettleworks& other) : IKettleworksImpl(other) {}
+
+Kettleworks& Kettleworks::operator=(const Kettleworks& other)
+{
+    IKettleworksImpl::operator=(other);
+    return *this;
+}
+
+Kettleworks::~Kettleworks() = default;
+
+void Kettleworks::operator delete(void* memory)
+{
+    ::operator delete(memory);
+}
+
+IKettleworksImpl* Kettleworks::Instance()
+{
+    if (instance_ == nullptr) {
+        // The ordinary allocation; the class's operator delete hands the
+        // memory back to the global one, which g++ cannot pair up.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+        instance_ = new Kettleworks();
+#pragma GCC diagnostic pop
+    }
+    return instance_;
+}
+
+void Kettleworks::Release()
+{
+    // A copy the host made is not the singleton, and leaves it in place.
+    const bool singleton = this == instance_;
+    delete this;
+    if (singleton)
+        instance_ = nullptr;
+}
+
+int Kettleworks::SetInitialBootMode(int mode)
+{
+    DEBUG_RECORD(PSKeyStore::FormatMessage(L"SetInitialBootMode: %d", mode));
+    EngineSession engine;
+    if (!engine.isOpen())
+        return -1;
+    // Only the low 16 bits reach the key.
+    const std::uint16_t word[1] = {static_cast<std::uint16_t>(static_cast<unsigned int>(mode) & 0xFFFF)};
+    const std::int32_t result =
+        PSKeyStore::WriteKeyData(word, engine.handle(), PSKeyStore::kBootModeStore, PSKeyStore::kBootModeKey, 1);
+    engine.close();
+    return result;
+}
+
+int Kettleworks::DisableDeviceVM(bool disable)
+{
+    EngineSession engine;
+    if (!engine.isOpen())
+        return -1;
+    const std::int32_t result = PSKeyStore::WriteVMDisable(engine.handle(), disable);
+    engine.close();
+    return result;
+}
+
+DMResult Kettleworks::WritePSKeyStore(const KettleworkParams* const params, unsigned int count, int keyListIndex)
+{
+    return ForEachRecord(params, count, keyListIndex, PSKeyStore::WritePStoreKey);
+}
+
+DMResult Kettleworks::ReadPSKeyStore(KettleworkParams* const params, unsigned int count, int keyListIndex)
+{
+    return ForEachRecord(params, count, keyListIndex, PSKeyStore::ReadPStoreKey);
+}
+
+IKettleworksImpl* getKettleworks()
+{
+    return Kettleworks::Instance();
+}
