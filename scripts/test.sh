@@ -10,15 +10,20 @@ jobs=$(nproc)
 
 "$source_dir/scripts/install-deps.sh"
 
+# build_and_test NAME [CMAKE_ARGS...] [-- CTEST_ARGS...]
 build_and_test() {
   local name=$1
   shift
+  local cmake_args=() ctest_args=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do cmake_args+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
+  ctest_args=("$@")
   local dir=$build_root/$name
   echo "=== $name: configure and build"
-  cmake -S "$source_dir" -B "$dir" -DKETTLEWORKS_WERROR=ON "$@" >/dev/null
+  cmake -S "$source_dir" -B "$dir" -DKETTLEWORKS_WERROR=ON "${cmake_args[@]}" >/dev/null
   cmake --build "$dir" -j "$jobs"
   echo "=== $name: test"
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error "${ctest_args[@]}"
 }
 
 build_and_test plain -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -30,5 +35,11 @@ build_and_test plain -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:new_delete_type_mismatch=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 build_and_test sanitize -DCMAKE_BUILD_TYPE=Debug -DKETTLEWORKS_SANITIZE=ON
+unset ASAN_OPTIONS UBSAN_OPTIONS
+
+# The tests whose callers run on several threads, under ThreadSanitizer.
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+build_and_test threads -DCMAKE_BUILD_TYPE=Debug -DKETTLEWORKS_THREAD_SANITIZE=ON -- -L threads
+unset TSAN_OPTIONS
 
 echo "=== all tests passed"

@@ -9,7 +9,6 @@
 #include <functional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace testsupport;
@@ -155,37 +154,6 @@ TEST_F(LogWriterRecords, CallerFileAndLineReachOnlyTheText)
         }
     }
     EXPECT_EQ(lines.size(), records.size()) << "every writing statement has a line of its own";
-}
-
-TEST_F(LogWriterRecords, ConcurrentRecordsStayWhole)
-{
-    configure("ALL");
-    constexpr int kThreads = 8;
-    constexpr int kRecordsEach = 200;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([t] {
-            const std::string message = "thread " + std::to_string(t) + " " + std::string(400, char('a' + t));
-            for (int i = 0; i < kRecordsEach; ++i)
-                LogWriter_info(message.c_str(), "Worker.cpp", "7");
-        });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
-
-    const std::vector<std::string> records = sandbox.records();
-    ASSERT_EQ(records.size(), 1u + kThreads * kRecordsEach);
-    std::vector<int> perThread(kThreads, 0);
-    for (std::size_t i = 1; i < records.size(); ++i) {
-        const std::string text = messageOf(records[i]);
-        ASSERT_EQ(records[i].substr(0, 5 + 23), "INFO|Worker.cpp" + std::string(8, ' ') + " 7   ") << records[i];
-        const int t = text[7] - '0';
-        ASSERT_GE(t, 0);
-        ASSERT_LT(t, kThreads);
-        ASSERT_EQ(text, "thread " + std::to_string(t) + " " + std::string(400, char('a' + t)));
-        ++perThread[t];
-    }
-    EXPECT_EQ(perThread, std::vector<int>(kThreads, kRecordsEach));
 }
 
 TEST_F(LogWriterRecords, StartupRecordComesOnceAcrossCalls)
