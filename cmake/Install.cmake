@@ -5,6 +5,8 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(KETTLEWORKS_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Kettleworks)
+# A folder of their own, so that names such as LogWriter.h meet no other package's.
+set(KETTLEWORKS_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/Kettleworks)
 
 # libKettleworks.so finds the engine beside it, wherever the prefix is.
 set_target_properties(Kettleworks TestEngine PROPERTIES INSTALL_RPATH "$ORIGIN")
@@ -18,16 +20,16 @@ install(TARGETS Kettleworks TestEngine
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   # Here rather than as $<INSTALL_INTERFACE:...> on the targets, which are
   # declared before GNUInstallDirs sets CMAKE_INSTALL_INCLUDEDIR.
-  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  INCLUDES DESTINATION ${KETTLEWORKS_INSTALL_INCLUDEDIR})
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  DESTINATION ${KETTLEWORKS_INSTALL_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.h")
 # The engine's header and the control interface that hosts seed the simulated chip through.
 install(FILES
   ${PROJECT_SOURCE_DIR}/TestEngine/TestEngine.h
   ${PROJECT_SOURCE_DIR}/TestEngine/SimulatedEngine.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  DESTINATION ${KETTLEWORKS_INSTALL_INCLUDEDIR})
 
 install(EXPORT KettleworksTargets
   NAMESPACE Kettleworks::

@@ -10,6 +10,9 @@ jobs=$(nproc)
 
 "$source_dir/scripts/install-deps.sh"
 
+# The sources that only a Windows build compiles, with the MinGW-w64 cross compiler.
+"$source_dir/scripts/check-windows-sources.sh"
+
 # build_and_test NAME [CMAKE_ARGS...] [-- CTEST_ARGS...]
 build_and_test() {
   local name=$1
