@@ -1,57 +1,17 @@
 // Reads the shared library's dynamic symbols and checks that the library
 // exports exactly its boundary.
 
+#include "DynamicSymbols.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 
+using namespace testsupport;
+
 namespace {
-
-struct Symbol {
-    std::string type;
-    std::string mangled;
-    std::string demangled;
-};
-
-std::vector<std::string> commandLines(const std::string& command)
-{
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    std::vector<std::string> lines;
-    if (!pipe)
-        return lines;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) {
-        std::string line(buffer);
-        if (!line.empty() && line.back() == '\n')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-// "address type name" lines of nm.
-std::vector<Symbol> definedDynamicSymbols()
-{
-    const std::string library = KETTLEWORKS_LIBRARY_FILE;
-    const std::vector<std::string> raw = commandLines("nm -D --defined-only '" + library + "'");
-    const std::vector<std::string> demangled = commandLines("nm -D -C --defined-only '" + library + "'");
-    std::vector<Symbol> symbols;
-    for (std::size_t i = 0; i < raw.size() && i < demangled.size(); ++i) {
-        std::istringstream rawFields(raw[i]);
-        std::string address;
-        Symbol symbol;
-        rawFields >> address >> symbol.type >> symbol.mangled;
-        const std::size_t nameStart = demangled[i].find(' ', demangled[i].find(' ') + 1);
-        symbol.demangled = nameStart == std::string::npos ? "" : demangled[i].substr(nameStart + 1);
-        symbols.push_back(symbol);
-    }
-    return symbols;
-}
 
 // The library's boundary.
 const std::set<std::string> kExported = {
@@ -84,35 +44,23 @@ const std::set<std::string> kCFunctions = {
     "getKettleworks",
 };
 
-// Linker-made names that every shared library has.
-const std::set<std::string> kToolchain = {"_init", "_fini", "_edata", "_end", "__bss_start"};
-
-// AddressSanitizer's one-definition indicators for exported globals.
-bool isToolchainName(const std::string& name)
-{
-    return kToolchain.count(name) != 0 || name.rfind("__odr_asan", 0) == 0;
-}
-
 // A name is the library's own when it is defined by the library with strong
 // binding (code and data of its own) or mentions one of its own names; weak
 // template and type-information instances of the libraries it uses are not.
-bool isOwnName(const Symbol& symbol)
+bool isOwnName(const DynamicSymbol& symbol)
 {
     static const std::regex ownWords("LogWriter|Kettleworks|Marrowfinch|PSKeyStore|DeviceLog|platform::|testsupport|testengine");
-    if (std::regex_search(symbol.demangled, ownWords))
-        return true;
-    static const std::string strongTypes = "TDBRG";
-    return symbol.type.size() == 1 && strongTypes.find(symbol.type) != std::string::npos;
+    return std::regex_search(symbol.demangled, ownWords) || isStrongSymbol(symbol);
 }
 
 TEST(ExportedSymbols, AreExactlyTheBoundary)
 {
-    const std::vector<Symbol> symbols = definedDynamicSymbols();
+    const std::vector<DynamicSymbol> symbols = definedDynamicSymbols(KETTLEWORKS_LIBRARY_FILE);
     ASSERT_FALSE(symbols.empty()) << "nm found no symbols in " << KETTLEWORKS_LIBRARY_FILE;
 
     std::set<std::string> own;
-    for (const Symbol& symbol : symbols)
-        if (!isToolchainName(symbol.mangled) && isOwnName(symbol))
+    for (const DynamicSymbol& symbol : symbols)
+        if (!isToolchainSymbol(symbol) && isOwnName(symbol))
             own.insert(symbol.mangled);
 
     for (const std::string& name : kExported)
@@ -124,7 +72,7 @@ TEST(ExportedSymbols, AreExactlyTheBoundary)
 TEST(ExportedSymbols, CFunctionsAreUnmangledCode)
 {
     std::set<std::string> found;
-    for (const Symbol& symbol : definedDynamicSymbols()) {
+    for (const DynamicSymbol& symbol : definedDynamicSymbols(KETTLEWORKS_LIBRARY_FILE)) {
         if (kCFunctions.count(symbol.mangled) != 0) {
             EXPECT_EQ(symbol.type, "T") << symbol.mangled;
             found.insert(symbol.mangled);

@@ -3,6 +3,8 @@
 
 #include "SimulatedEngine.h"
 
+#include "DynamicSymbols.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -833,26 +835,10 @@ TEST_F(SimulatedEngine, ConcurrentWritersAndReadersLoseNothing)
 
 // The built library
 
-std::vector<std::string> commandLines(const std::string& command)
-{
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    std::vector<std::string> lines;
-    if (!pipe)
-        return lines;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) {
-        std::string line(buffer);
-        if (!line.empty() && line.back() == '\n')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 TEST(TestEngineLibrary, SonameIsUnversioned)
 {
     const std::vector<std::string> dynamic =
-        commandLines(std::string("readelf -d '") + TESTENGINE_LIBRARY_FILE + "'");
+        testsupport::commandLines(std::string("readelf -d '") + TESTENGINE_LIBRARY_FILE + "'");
     ASSERT_FALSE(dynamic.empty()) << "readelf read nothing from " << TESTENGINE_LIBRARY_FILE;
 
     std::vector<std::string> sonames;
@@ -862,33 +848,11 @@ TEST(TestEngineLibrary, SonameIsUnversioned)
     EXPECT_EQ(sonames, std::vector<std::string>{"[libTestEngine.so]"});
 }
 
-struct Symbol {
-    std::string type;
-    std::string name;  // demangled
-};
-
-std::vector<Symbol> definedDynamicSymbols()
-{
-    std::vector<Symbol> symbols;
-    for (const std::string& line :
-         commandLines(std::string("nm -D -C --defined-only '") + TESTENGINE_LIBRARY_FILE + "'")) {
-        std::istringstream fields(line);
-        std::string address;
-        Symbol symbol;
-        fields >> address >> symbol.type;
-        std::getline(fields >> std::ws, symbol.name);
-        symbols.push_back(symbol);
-    }
-    return symbols;
-}
-
 // The library's own names are its strong symbols and whatever names the
 // simulator's namespace; weak instances of standard templates are not.
-bool isOwnName(const Symbol& symbol)
+bool isOwnName(const testsupport::DynamicSymbol& symbol)
 {
-    static const std::string strongTypes = "TDBRG";
-    return symbol.name.find("testengine") != std::string::npos ||
-           (symbol.type.size() == 1 && strongTypes.find(symbol.type) != std::string::npos);
+    return symbol.demangled.find("testengine") != std::string::npos || testsupport::isStrongSymbol(symbol);
 }
 
 TEST(TestEngineLibrary, ExportsTheEngineAndItsControlOnly)
@@ -898,16 +862,16 @@ TEST(TestEngineLibrary, ExportsTheEngineAndItsControlOnly)
         "|testengine::(reset|seedKey|keyWords|vmDisabled|failOpens|scriptOpen|scriptRead|scriptWrite"
         "|scriptVmDisable|scriptThrow|journal|clearJournal)\\(.*"
         "|(typeinfo for |typeinfo name for |vtable for )?testengine::ScriptedThrow(::~ScriptedThrow\\(\\))?");
-    const std::vector<Symbol> symbols = definedDynamicSymbols();
+    const std::vector<testsupport::DynamicSymbol> symbols = testsupport::definedDynamicSymbols(TESTENGINE_LIBRARY_FILE);
     ASSERT_FALSE(symbols.empty()) << "nm found no symbols in " << TESTENGINE_LIBRARY_FILE;
 
     std::set<std::string> exportedCode;
-    for (const Symbol& symbol : symbols) {
-        if (!isOwnName(symbol))
+    for (const testsupport::DynamicSymbol& symbol : symbols) {
+        if (testsupport::isToolchainSymbol(symbol) || !isOwnName(symbol))
             continue;
-        EXPECT_TRUE(std::regex_match(symbol.name, boundary)) << "exported beyond the boundary: " << symbol.name;
+        EXPECT_TRUE(std::regex_match(symbol.demangled, boundary)) << "exported beyond the boundary: " << symbol.demangled;
         if (symbol.type == "T")
-            exportedCode.insert(symbol.name.substr(0, symbol.name.find('(')));
+            exportedCode.insert(symbol.demangled.substr(0, symbol.demangled.find('(')));
     }
     for (const char* name : {"openTestEngine", "closeTestEngine", "psRead", "psWrite", "psWriteVmDisable",
                              "teGetLastError", "testengine::reset", "testengine::seedKey", "testengine::keyWords",
