@@ -45,4 +45,7 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 build_and_test threads -DCMAKE_BUILD_TYPE=Debug -DKETTLEWORKS_THREAD_SANITIZE=ON -- -L threads
 unset TSAN_OPTIONS
 
+# The fuzz targets, each for a bounded time from a copy of its seed corpus.
+KETTLEWORKS_BUILD_ROOT=$build_root "$source_dir/scripts/fuzz.sh"
+
 echo "=== all tests passed"

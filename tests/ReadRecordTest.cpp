@@ -194,6 +194,15 @@ TEST_F(KeyRead, WordsBeyondTheArrayLengthAreNotTaken)
     EXPECT_EQ(fieldText(record.value), u"Hi");
 }
 
+TEST_F(KeyRead, WordsCountedButNotFilledReadAsZero)
+{
+    // Two words placed, four claimed: the last two were never written by the engine.
+    testengine::scriptRead({1, {72, 105}, 4, 0});
+    KettleworkParams record = readRecord(u"wordString", u"4", 4);
+    EXPECT_EQ(read(record), 0);
+    EXPECT_EQ(fieldText(record.value), u"Hi");
+}
+
 struct MissingCase {
     const char* label;
     KettleworkParams record;

@@ -198,7 +198,9 @@ std::int32_t ReadPStoreKey(KettleworkParams* record, std::uint32_t handle, std::
     if (wordCount < 0)
         wordCount = kDefaultReadWords;
 
-    const std::unique_ptr<std::uint16_t[]> words(new std::uint16_t[static_cast<std::size_t>(wordCount)]);
+    // Cleared, so that words an engine counts but never fills read as 0, not as
+    // whatever the heap held.
+    const auto words = std::make_unique<std::uint16_t[]>(static_cast<std::size_t>(wordCount));
     std::uint16_t returned = 0;
     MapShadowedKey(*record, handle, keyListIndex, key);
 
