@@ -1,5 +1,6 @@
 // The facade's records, its start-up and its level control. Every record of
-// the facade carries a location in this file.
+// the facade carries a location in this file; a record function's location
+// is made once, on its first call.
 
 #include "LogWriter.h"
 #include "LogWriterInternal.h"
@@ -15,7 +16,9 @@
 #include <log4cxx/spi/loggerrepository.h>
 #include <log4cxx/xml/domconfigurator.h>
 
+#include <algorithm>
 #include <string>
+#include <type_traits>
 
 #define LOGWRITER_STRINGIFY_(x) #x
 #define LOGWRITER_STRINGIFY(x) LOGWRITER_STRINGIFY_(x)
@@ -28,6 +31,7 @@ log4cxx::Logger* LogWriter_logger = nullptr;
 namespace {
 
 using log4cxx::Level;
+using log4cxx::Logger;
 using log4cxx::LevelPtr;
 using log4cxx::spi::LocationInfo;
 
@@ -55,14 +59,46 @@ private:
     boost::mutex::scoped_lock lock_;
 };
 
-// The level test comes first, so a disabled record builds nothing.
-void writeIfEnabled(const FacadeEntry& entry, const LevelPtr& level, const char* message, const char* file,
-                    const char* line, const LocationInfo& location)
+// log4cxx hands out each level as a new shared pointer; keeping one per level
+// spares every record the reference count's atomic updates. Never destroyed,
+// so that a record written while the process exits still finds it.
+template <LevelPtr (*levelGetter)()>
+const LevelPtr& cachedLevel()
+{
+    static const LevelPtr* const level = new LevelPtr(levelGetter());
+    return *level;
+}
+
+static_assert(std::is_same_v<log4cxx::LogString, std::string>, "log4cxx's own texts are narrow strings");
+
+bool isAscii(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+void write(Logger* logger, const LevelPtr& level, const char* message, const char* file, const char* line,
+           const LocationInfo& location)
+{
+    const std::string text = LogWriter_formatMessage(message, file, line);
+    // log4cxx decodes a narrow text from the locale's character set into a
+    // copy, byte by byte; ASCII decodes to itself, so such a text goes in as
+    // it is. The records come out the same either way.
+    if (isAscii(text))
+        logger->forcedLogLS(level, text, location);
+    else
+        logger->forcedLog(level, text, location);
+}
+
+// The level test comes first, so a disabled record builds nothing. The test is
+// log4cxx's own for the level, the same as isEnabledFor with it.
+template <bool (log4cxx::Logger::*isEnabled)() const, LevelPtr (*levelGetter)()>
+void writeIfEnabled(const FacadeEntry& entry, const char* message, const char* file, const char* line,
+                    const LocationInfo& location)
 {
     log4cxx::Logger* logger = entry.logger();
-    if (logger == nullptr || !logger->isEnabledFor(level))
+    if (logger == nullptr || !(logger->*isEnabled)())
         return;
-    logger->forcedLog(level, LogWriter_formatMessage(message, file, line), location);
+    write(logger, cachedLevel<levelGetter>(), message, file, line, location);
 }
 
 LevelPtr levelFor(unsigned int value)
@@ -154,46 +190,53 @@ void LogWriter_init()
 
 void LogWriter_trace(const char* message, const char* file, const char* line)
 {
+    static const LocationInfo location = LOG4CXX_LOCATION;
     FacadeEntry entry;
-    writeIfEnabled(entry, Level::getTrace(), message, file, line, LOG4CXX_LOCATION);
+    writeIfEnabled<&Logger::isTraceEnabled, &Level::getTrace>(entry, message, file, line, location);
 }
 
 void LogWriter_debug(const char* message, const char* file, const char* line)
 {
+    static const LocationInfo location = LOG4CXX_LOCATION;
     FacadeEntry entry;
-    writeIfEnabled(entry, Level::getDebug(), message, file, line, LOG4CXX_LOCATION);
+    writeIfEnabled<&Logger::isDebugEnabled, &Level::getDebug>(entry, message, file, line, location);
 }
 
 void LogWriter_info(const char* message, const char* file, const char* line)
 {
+    static const LocationInfo location = LOG4CXX_LOCATION;
     FacadeEntry entry;
-    writeIfEnabled(entry, Level::getInfo(), message, file, line, LOG4CXX_LOCATION);
+    writeIfEnabled<&Logger::isInfoEnabled, &Level::getInfo>(entry, message, file, line, location);
 }
 
 void LogWriter_warn(const char* message, const char* file, const char* line)
 {
+    static const LocationInfo location = LOG4CXX_LOCATION;
     FacadeEntry entry;
-    writeIfEnabled(entry, Level::getWarn(), message, file, line, LOG4CXX_LOCATION);
+    writeIfEnabled<&Logger::isWarnEnabled, &Level::getWarn>(entry, message, file, line, location);
 }
 
 void LogWriter_error(const char* message, const char* file, const char* line)
 {
+    static const LocationInfo location = LOG4CXX_LOCATION;
     FacadeEntry entry;
-    writeIfEnabled(entry, Level::getError(), message, file, line, LOG4CXX_LOCATION);
+    writeIfEnabled<&Logger::isErrorEnabled, &Level::getError>(entry, message, file, line, location);
 }
 
 void LogWriter_fatal(const char* message, const char* file, const char* line)
 {
+    static const LocationInfo location = LOG4CXX_LOCATION;
     FacadeEntry entry;
-    writeIfEnabled(entry, Level::getFatal(), message, file, line, LOG4CXX_LOCATION);
+    writeIfEnabled<&Logger::isFatalEnabled, &Level::getFatal>(entry, message, file, line, location);
 }
 
 void LogWriter_logassert(bool condition, const char* message, const char* file, const char* line)
 {
+    static const LocationInfo location = LOG4CXX_LOCATION;
     FacadeEntry entry;
     if (condition)
         return;
-    writeIfEnabled(entry, Level::getError(), message, file, line, LOG4CXX_LOCATION);
+    writeIfEnabled<&Logger::isErrorEnabled, &Level::getError>(entry, message, file, line, location);
 }
 
 void LogWriter_setLogLevel(const LogLevel level)
