@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <string>
-#include <type_traits>
 
 #define LOGWRITER_STRINGIFY_(x) #x
 #define LOGWRITER_STRINGIFY(x) LOGWRITER_STRINGIFY_(x)
@@ -69,24 +68,27 @@ const LevelPtr& cachedLevel()
     return *level;
 }
 
-static_assert(std::is_same_v<log4cxx::LogString, std::string>, "log4cxx's own texts are narrow strings");
-
+#if LOG4CXX_LOGCHAR_IS_UTF8
 bool isAscii(const std::string& text)
 {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
+#endif
 
 void write(Logger* logger, const LevelPtr& level, const char* message, const char* file, const char* line,
            const LocationInfo& location)
 {
     const std::string text = LogWriter_formatMessage(message, file, line);
+#if LOG4CXX_LOGCHAR_IS_UTF8
     // log4cxx decodes a narrow text from the locale's character set into a
-    // copy, byte by byte; ASCII decodes to itself, so such a text goes in as
-    // it is. The records come out the same either way.
-    if (isAscii(text))
+    // copy, byte by byte; where its own texts are UTF-8, ASCII decodes to
+    // itself, so such a text goes in as it is. The records come out the same.
+    if (isAscii(text)) {
         logger->forcedLogLS(level, text, location);
-    else
-        logger->forcedLog(level, text, location);
+        return;
+    }
+#endif
+    logger->forcedLog(level, text, location);
 }
 
 // The level test comes first, so a disabled record builds nothing. The test is
