@@ -22,7 +22,7 @@ struct KeyNumberCase {
 
 void PrintTo(const KeyNumberCase& c, std::ostream* out)
 {
-    *out << PSKeyStore::Narrow(PSKeyStore::Widen(c.address));
+    *out << ascii(c.address);
 }
 
 class KeyNumber : public ::testing::TestWithParam<KeyNumberCase> {};
@@ -60,7 +60,7 @@ struct DecimalCase {
 
 void PrintTo(const DecimalCase& c, std::ostream* out)
 {
-    *out << PSKeyStore::Narrow(PSKeyStore::Widen(c.text));
+    *out << ascii(c.text);
 }
 
 class Decimal : public ::testing::TestWithParam<DecimalCase> {};
@@ -89,7 +89,7 @@ struct ShadowedCase {
 
 void PrintTo(const ShadowedCase& c, std::ostream* out)
 {
-    *out << '"' << PSKeyStore::Narrow(PSKeyStore::Widen(c.text)) << '"';
+    *out << '"' << ascii(c.text) << '"';
 }
 
 class Shadowed : public ::testing::TestWithParam<ShadowedCase> {};

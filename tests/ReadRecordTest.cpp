@@ -1,7 +1,6 @@
 #include "DeviceFixture.h"
 #include "PSKeyStore.h"
 #include "RecordBuilder.h"
-#include "WideText.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +83,7 @@ struct WordCountCase {
 
 void PrintTo(const WordCountCase& c, std::ostream* out)
 {
-    *out << PSKeyStore::Narrow(PSKeyStore::Widen(c.numWords));
+    *out << ascii(c.numWords);
 }
 
 class WordCount : public KeyRead, public ::testing::WithParamInterface<WordCountCase> {};

@@ -16,11 +16,6 @@ using PSKeyStore::Words;
 
 namespace {
 
-std::string ascii(const std::u16string& text)
-{
-    return PSKeyStore::Narrow(PSKeyStore::Widen(text));
-}
-
 struct HexCase {
     const char16_t* value;
     std::uint16_t expected;

@@ -55,4 +55,12 @@ std::u16string utf16(const std::string& ascii)
     return std::u16string(ascii.begin(), ascii.end());
 }
 
+std::string ascii(const std::u16string& text)
+{
+    std::string narrow;
+    for (char16_t unit : text)
+        narrow.push_back(static_cast<char>(unit & 0xFF));
+    return narrow;
+}
+
 }  // namespace testsupport

@@ -24,6 +24,9 @@ std::u16string fieldText(const char16_t (&field)[256]);
 
 std::u16string utf16(const std::string& ascii);
 
+// A field text for a test's messages: the low byte of each unit.
+std::string ascii(const std::u16string& text);
+
 }  // namespace testsupport
 
 #endif
