@@ -7,12 +7,15 @@
 #include <log4cxx/helpers/pool.h>
 #include <log4cxx/helpers/transcoder.h>
 #include <log4cxx/logmanager.h>
+#include <log4cxx/private/appenderskeleton_priv.h>
 #include <log4cxx/rolling/fixedwindowrollingpolicy.h>
 #include <log4cxx/rolling/rollingfileappender.h>
 #include <log4cxx/rolling/sizebasedtriggeringpolicy.h>
 #include <log4cxx/spi/loggerrepository.h>
 
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace {
 
@@ -32,29 +35,60 @@ int lookUpFolder(int folderId, std::string& folder)
     return 0;
 }
 
-// The classic size-based rolling file appender. log4cxx 1.0 has a single
-// rolling class; the classic configuration is the one that rolls a fixed
-// window of backups by size.
-RollingFileAppender* asClassicRollingAppender(log4cxx::Appender* appender)
+// log4cxx 1.0 keeps an appender's lock, the recursive mutex that each of its
+// records, rollovers and file changes holds, in state that only classes
+// derived from AppenderSkeleton may name. This one is never made: it only
+// names the lock, which log4cxx offers no other way to take.
+struct AppenderLock : log4cxx::AppenderSkeleton {
+    static std::recursive_mutex& of(log4cxx::AppenderSkeleton& appender)
+    {
+        return (appender.*&AppenderLock::m_priv)->mutex;
+    }
+};
+
+// The classic size-based rolling file appender: what MaxFileSize and
+// MaxBackupIndex, or no policies at all, make of log4cxx 1.0's single rolling
+// class. A fixed window of another pattern (an archive folder, compression)
+// is the newer kind, which keeps its file. Read under the appender's lock.
+bool isClassicRollingAppender(const RollingFileAppender& appender)
 {
-    auto* rolling = dynamic_cast<RollingFileAppender*>(appender);
-    if (rolling == nullptr)
-        return nullptr;
-    const bool fixedWindow = dynamic_cast<FixedWindowRollingPolicy*>(rolling->getRollingPolicy().get()) != nullptr;
-    const bool sizeBased = dynamic_cast<SizeBasedTriggeringPolicy*>(rolling->getTriggeringPolicy().get()) != nullptr;
-    return fixedWindow && sizeBased ? rolling : nullptr;
+    const auto* window = dynamic_cast<const FixedWindowRollingPolicy*>(appender.getRollingPolicy().get());
+    const bool sizeBased = dynamic_cast<const SizeBasedTriggeringPolicy*>(appender.getTriggeringPolicy().get()) != nullptr;
+    return window != nullptr && sizeBased && window->getFileNamePattern() == appender.getFile() + LOG4CXX_STR(".%i");
+}
+
+// The per-user log folder with fileName behind it, or nothing when the
+// per-user folder is not a directory.
+std::optional<log4cxx::LogString> placedFileName(const char* fileName)
+{
+    std::string folder;
+    if (LogWriter_getLocalAppDataFolder(folder) != 0)
+        return std::nullopt;
+    const boost::filesystem::path folderPath(folder);
+    if (!boost::filesystem::is_directory(boost::filesystem::status(folderPath)))
+        return std::nullopt;
+
+    boost::filesystem::path filePath = folderPath;
+    filePath /= LogWriter_logSubfolder();
+    filePath /= boost::filesystem::path(fileName);
+
+    log4cxx::LogString logFileName;
+    log4cxx::helpers::Transcoder::decode(filePath.string(), logFileName);
+    return logFileName;
 }
 
 // Re-activation keeps the rolling policy's file-name pattern, which names the
-// old file; a fresh window for the new name keeps the backups beside it.
-void renewRollingWindow(RollingFileAppender& appender, const log4cxx::LogString& fileName)
+// old file; a fresh window for the new name keeps the backups beside it. It is
+// activated here, before the appender can roll over with it.
+std::shared_ptr<FixedWindowRollingPolicy> windowFor(const log4cxx::LogString& fileName,
+                                                    const FixedWindowRollingPolicy& old, log4cxx::helpers::Pool& pool)
 {
-    auto old = std::dynamic_pointer_cast<FixedWindowRollingPolicy>(appender.getRollingPolicy());
     auto window = std::make_shared<FixedWindowRollingPolicy>();
     window->setFileNamePattern(fileName + LOG4CXX_STR(".%i"));
-    window->setMinIndex(old->getMinIndex());
-    window->setMaxIndex(old->getMaxIndex());
-    appender.setRollingPolicy(window);
+    window->setMinIndex(old.getMinIndex());
+    window->setMaxIndex(old.getMaxIndex());
+    window->activateOptions(pool);
+    return window;
 }
 
 }  // namespace
@@ -76,27 +110,25 @@ boost::filesystem::path LogWriter_logSubfolder()
 
 void LogWriter_setAppenderFile(const char* fileName, log4cxx::Appender* appender)
 {
-    RollingFileAppender* rolling = asClassicRollingAppender(appender);
+    auto* rolling = dynamic_cast<RollingFileAppender*>(appender);
     if (rolling == nullptr || fileName == nullptr)
         return;
 
-    std::string folder;
-    if (LogWriter_getLocalAppDataFolder(folder) != 0)
+    // The appender's own lock orders the whole redirection against its
+    // records and rollovers, whoever writes them, and against other
+    // redirections: none sees the new window before it is active, nor the old
+    // one once it is gone.
+    const std::lock_guard<std::recursive_mutex> appenderLock(AppenderLock::of(*rolling));
+    if (!isClassicRollingAppender(*rolling))
         return;
-    const boost::filesystem::path folderPath(folder);
-    if (!boost::filesystem::is_directory(boost::filesystem::status(folderPath)))
+    const std::optional<log4cxx::LogString> logFileName = placedFileName(fileName);
+    if (!logFileName)
         return;
 
-    boost::filesystem::path filePath = folderPath;
-    filePath /= LogWriter_logSubfolder();
-    filePath /= boost::filesystem::path(fileName);
-
-    log4cxx::LogString logFileName;
-    log4cxx::helpers::Transcoder::decode(filePath.string(), logFileName);
-
-    renewRollingWindow(*rolling, logFileName);
-    rolling->setFile(logFileName);
     log4cxx::helpers::Pool pool;
+    const auto& old = dynamic_cast<const FixedWindowRollingPolicy&>(*rolling->getRollingPolicy());
+    rolling->setRollingPolicy(windowFor(*logFileName, old, pool));
+    rolling->setFile(*logFileName);
     rolling->activateOptions(pool);
 }
 

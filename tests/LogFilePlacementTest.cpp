@@ -253,6 +253,79 @@ TEST_F(PlacedLogFiles, TimeBasedAppenderStaysWhereConfigured)
     EXPECT_EQ(timedFiles, 1);
 }
 
+// Kinds of rolling appender named "RollingFileAppender": only the classic
+// one, whose fixed window rolls beside its own file by size, is placed.
+struct RollingKindCase {
+    const char* label;
+    const char* className;
+    std::string policies;  // rolling and triggering policy elements; %ROOT% is the sandbox
+    bool placed;
+};
+
+void PrintTo(const RollingKindCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+const std::string kSizeTrigger =
+    "<triggeringPolicy class=\"org.apache.log4j.rolling.SizeBasedTriggeringPolicy\">"
+    "<param name=\"MaxFileSize\" value=\"10MB\"/></triggeringPolicy>";
+
+std::string fixedWindow(const std::string& pattern)
+{
+    return "<rollingPolicy class=\"org.apache.log4j.rolling.FixedWindowRollingPolicy\">"
+           "<param name=\"FileNamePattern\" value=\"" + pattern + "\"/>"
+           "<param name=\"MaxIndex\" value=\"3\"/></rollingPolicy>";
+}
+
+class RollingKind : public PlacedLogFiles, public ::testing::WithParamInterface<RollingKindCase> {};
+
+TEST_P(RollingKind, OnlyTheClassicKindIsPlaced)
+{
+    std::string policies = GetParam().policies;
+    for (std::size_t at; (at = policies.find("%ROOT%")) != std::string::npos;)
+        policies.replace(at, 6, sandbox.root().string());
+    const fs::path configured = sandbox.root() / "configured.log";
+    sandbox.writeAllUsersConfig(
+        "<appender name=\"RollingFileAppender\" class=\"" + std::string(GetParam().className) + "\">"
+        "<param name=\"File\" value=\"" + configured.string() + "\"/>" + policies +
+        "<layout class=\"org.apache.log4j.PatternLayout\"><param name=\"ConversionPattern\" value=\"%p|%m%n\"/>"
+        "</layout></appender>" +
+        rootLogger("ALL", {"RollingFileAppender"}));
+    LogWriter_info("where", "f", "1");
+
+    const log4cxx::AppenderPtr appender =
+        log4cxx::LogManager::getLoggerRepository()->getRootLogger()->getAppender(LOG4CXX_STR("RollingFileAppender"));
+    auto* rolling = dynamic_cast<RollingFileAppender*>(appender.get());
+    ASSERT_NE(rolling, nullptr);
+    const auto* window = dynamic_cast<FixedWindowRollingPolicy*>(rolling->getRollingPolicy().get());
+    ASSERT_NE(window, nullptr);
+    if (GetParam().placed) {
+        EXPECT_EQ(readLines(sandbox.logFolder() / "Orvane.log").size(), 2u);
+        EXPECT_TRUE(readLines(configured).empty());
+        EXPECT_EQ(window->getFileNamePattern(), (sandbox.logFolder() / "Orvane.log.%i").string());
+    } else {
+        EXPECT_EQ(readLines(configured).size(), 2u);
+        EXPECT_FALSE(fs::exists(sandbox.logFolder() / "Orvane.log"));
+        EXPECT_EQ(window->getFileNamePattern(), (sandbox.root() / "archive.%i.log.gz").string())
+            << "the archive pattern and its compression stay";
+        LogWriter_setLogFilename("moved.log");
+        EXPECT_EQ(rolling->getFile(), configured.string()) << "nor is it redirected later";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RollingKind, ::testing::Values(
+    RollingKindCase{"ClassicBySizeAndBackups", "org.apache.log4j.RollingFileAppender",
+                    "<param name=\"MaxFileSize\" value=\"1MB\"/><param name=\"MaxBackupIndex\" value=\"3\"/>", true},
+    RollingKindCase{"NoPolicies", "RollingFileAppender", "", true},
+    RollingKindCase{"OwnWindowBesideItsFile", "RollingFileAppender",
+                    fixedWindow("%ROOT%/configured.log.%i") + kSizeTrigger, true},
+    RollingKindCase{"OwnArchiveWindow", "RollingFileAppender",
+                    fixedWindow("%ROOT%/archive.%i.log.gz") + kSizeTrigger, false},
+    RollingKindCase{"OwnArchiveWindowOfTheLog4jClass", "org.apache.log4j.rolling.RollingFileAppender",
+                    fixedWindow("%ROOT%/archive.%i.log.gz") + kSizeTrigger, false}),
+    [](const ::testing::TestParamInfo<RollingKindCase>& info) { return std::string(info.param.label); });
+
 TEST_F(PlacedLogFiles, RollingAppenderOnAnotherLoggerIsNotPlaced)
 {
     sandbox.writeAllUsersConfig(
