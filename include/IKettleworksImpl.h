@@ -8,6 +8,12 @@
 // The device settings as the host sees them. Every operation opens the test
 // engine, does its work and closes the engine again. The object is ended
 // through Release, never deleted through this interface.
+//
+// Failures come back as results and log records. These exceptions may still
+// reach the caller, always after the operation has closed the engine: those
+// of the logging facade's set-up on the first record (see LogWriter.h),
+// std::bad_alloc when memory runs out (getKettleworks too), and whatever the
+// vendor's test engine throws.
 struct KETTLEWORKS_API IKettleworksImpl {
     IKettleworksImpl();
     IKettleworksImpl(const IKettleworksImpl& other);

@@ -8,6 +8,13 @@
 // Every record function takes the message, the caller's source-file path and
 // the caller's line number as decimal text, all NUL-terminated; a null pointer
 // is taken as an empty text.
+//
+// The functions throw no exception of their own, but these may pass through
+// to the caller: boost::filesystem::filesystem_error when the status of a
+// configuration or log folder cannot be queried (access denied, a loop of
+// symbolic links), during the set-up or LogWriter_setLogFilename; a failed set-up
+// runs again on the next call. std::bad_alloc when memory runs out. And
+// whatever log4cxx itself throws.
 
 #include "KettleworksApi.h"
 
