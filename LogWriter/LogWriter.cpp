@@ -40,19 +40,55 @@ const char* const kFacadeLoggerName = "com.marrowfinch.utility.logwriter";
 // exception, so that a repeated start-up does not print every record twice.
 bool consoleConfigured = false;
 
+// Set at exit, before log4cxx destroys its loggers; from then on the locking
+// functions leave log4cxx alone. Guarded by LogWriter_mutex.
+bool loggersTornDown = false;
+
+// log4cxx keeps its logger hierarchy in a function-local static made on its
+// first use, and at exit statics go in reverse order of construction. This
+// object is made when the start-up ends, after the hierarchy and whatever the
+// start-up made in log4cxx, so it goes before them: an atexit handler or a
+// static object that the host made before the first call runs later, and its
+// calls find the facade closed instead of freed loggers. The flip takes the
+// lock, so a record that another thread is writing is done before log4cxx
+// goes; the mutex is a global made at load, so it outlives this object.
+class TeardownWatch {
+public:
+    TeardownWatch() = default;
+    TeardownWatch(const TeardownWatch&) = delete;
+    TeardownWatch& operator=(const TeardownWatch&) = delete;
+    ~TeardownWatch()
+    {
+        boost::mutex::scoped_lock lock(LogWriter_mutex);
+        loggersTornDown = true;
+    }
+};
+
+// Makes the watch once, on the way out of the start-up, however it ends: after
+// a start-up that threw, a later call must not start again on a torn-down
+// log4cxx either.
+class WatchTeardownOnReturn {
+public:
+    WatchTeardownOnReturn() = default;
+    WatchTeardownOnReturn(const WatchTeardownOnReturn&) = delete;
+    WatchTeardownOnReturn& operator=(const WatchTeardownOnReturn&) = delete;
+    ~WatchTeardownOnReturn() { static TeardownWatch watch; }
+};
+
 // Entry steps of the locking functions: the facade's lock from entry to
-// return, and the start-up when it has not run yet.
+// return, and the start-up when it has not run yet. Once the loggers are torn
+// down, logger() is null: records are dropped and the level reads as unknown.
 class FacadeEntry {
 public:
     FacadeEntry() : lock_(LogWriter_mutex)
     {
-        if (LogWriter_logger == nullptr)
+        if (LogWriter_logger == nullptr && !loggersTornDown)
             LogWriter_init();
     }
     FacadeEntry(const FacadeEntry&) = delete;
     FacadeEntry& operator=(const FacadeEntry&) = delete;
 
-    log4cxx::Logger* logger() const { return LogWriter_logger; }
+    log4cxx::Logger* logger() const { return loggersTornDown ? nullptr : LogWriter_logger; }
 
 private:
     boost::mutex::scoped_lock lock_;
@@ -176,6 +212,8 @@ boost::filesystem::path LogWriter_configFileName()
 void LogWriter_init()
 {
     configureConsole();
+    // log4cxx's logger hierarchy exists from here on.
+    const WatchTeardownOnReturn watchTeardown;
 
     std::string allUsersFolder;
     if (LogWriter_getCommonAppDataFolder(allUsersFolder) == 0) {

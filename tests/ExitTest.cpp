@@ -12,6 +12,9 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <log4cxx/logmanager.h>
+#include <log4cxx/spi/loggerrepository.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -46,6 +49,17 @@ void writeKeyAtExit()
     getKettleworks()->WritePSKeyStore(&record, 1, -1);
 }
 
+void setLevelAtExit()
+{
+    LogWriter_setLogLevel(LogLevel_Trace);
+}
+
+// Ends the process at once with the level as its exit code.
+void reportLevelAtExit()
+{
+    std::_Exit(LogWriter_getLogLevel());
+}
+
 template <void (*work)()>
 void registerAtExit()
 {
@@ -61,6 +75,14 @@ template <void (*work)()>
 void makeStaticObject()
 {
     static WorkOnDestruction<work> object;
+}
+
+// A host that used log4cxx itself after registering the handler: log4cxx's
+// hierarchy is older than anything the facade made.
+void recordAtExitThenUseLog4cxx()
+{
+    registerAtExit<&recordAtExit>();
+    log4cxx::LogManager::getLoggerRepository();
 }
 
 // The records that the child writes before it exits, as captured.
@@ -112,8 +134,24 @@ INSTANTIATE_TEST_SUITE_P(Table, WorkAtExit, ::testing::Values(
     ExitCase{"AtExitHandlerRecord", &registerAtExit<&recordAtExit>},
     ExitCase{"StaticObjectRecord", &makeStaticObject<&recordAtExit>},
     ExitCase{"AtExitHandlerDeviceRead", &registerAtExit<&readKeyAtExit>},
-    ExitCase{"StaticObjectDeviceWrite", &makeStaticObject<&writeKeyAtExit>}),
+    ExitCase{"StaticObjectDeviceWrite", &makeStaticObject<&writeKeyAtExit>},
+    ExitCase{"AtExitHandlerLevelChange", &registerAtExit<&setLevelAtExit>},
+    ExitCase{"HostUsedLog4cxxBeforeTheFacade", &recordAtExitThenUseLog4cxx}),
     [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.label); });
+
+using LevelAtExit = DeviceTest;
+
+TEST_F(LevelAtExit, ReadsAsUnknownOnceTheLoggersAreGone)
+{
+    EXPECT_EXIT(
+        {
+            poisonFreedMemory();
+            registerAtExit<&reportLevelAtExit>();
+            LogWriter_setLogLevel(LogLevel_Warn);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(LogLevel_Unknown), "");
+}
 
 using FailedStartupAtExit = DeviceTest;
 
@@ -138,6 +176,7 @@ TEST_F(FailedStartupAtExit, RecordAtExitDoesNotStartTheFacadeAgain)
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(sandbox.records().empty()) << "no start-up at exit";
 }
 
 }  // namespace
