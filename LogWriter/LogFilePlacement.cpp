@@ -134,6 +134,9 @@ void LogWriter_setAppenderFile(const char* fileName, log4cxx::Appender* appender
 
 void LogWriter_setLogFilename(const char* fileName)
 {
+    // At exit log4cxx's repository may be gone already.
+    if (LogWriter_loggersTornDown())
+        return;
     // The repository's root logger, not LogManager's: that one would run
     // log4cxx's own search for a default configuration before the start-up.
     const log4cxx::AppenderPtr appender =

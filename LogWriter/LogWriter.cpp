@@ -17,6 +17,7 @@
 #include <log4cxx/xml/domconfigurator.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #define LOGWRITER_STRINGIFY_(x) #x
@@ -40,9 +41,10 @@ const char* const kFacadeLoggerName = "com.marrowfinch.utility.logwriter";
 // exception, so that a repeated start-up does not print every record twice.
 bool consoleConfigured = false;
 
-// Set at exit, before log4cxx destroys its loggers; from then on the locking
-// functions leave log4cxx alone. Guarded by LogWriter_mutex.
-bool loggersTornDown = false;
+// Set at exit, before log4cxx destroys its loggers; from then on the facade
+// leaves log4cxx alone. Set under LogWriter_mutex; atomic, as the redirection
+// of the main log file reads it without the lock.
+std::atomic<bool> loggersTornDown{false};
 
 // log4cxx keeps its logger hierarchy in a function-local static made on its
 // first use, and at exit statics go in reverse order of construction. This
@@ -198,6 +200,11 @@ void placeLogFiles()
 }
 
 }  // namespace
+
+bool LogWriter_loggersTornDown()
+{
+    return loggersTornDown.load();
+}
 
 boost::filesystem::path LogWriter_configSubpath()
 {

@@ -34,6 +34,9 @@ void LogWriter_baseFileName(const char* file, char* buffer, std::size_t size);
 // The start-up; runs with LogWriter_mutex held and LogWriter_logger null.
 void LogWriter_init();
 
+// Whether log4cxx has begun to tear down its loggers as the process exits.
+bool LogWriter_loggersTornDown();
+
 boost::filesystem::path LogWriter_configSubpath();
 boost::filesystem::path LogWriter_configFileName();
 

@@ -54,6 +54,11 @@ void setLevelAtExit()
     LogWriter_setLogLevel(LogLevel_Trace);
 }
 
+void redirectAtExit()
+{
+    LogWriter_setLogFilename("late.log");
+}
+
 // Ends the process at once with the level as its exit code.
 void reportLevelAtExit()
 {
@@ -136,6 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Table, WorkAtExit, ::testing::Values(
     ExitCase{"AtExitHandlerDeviceRead", &registerAtExit<&readKeyAtExit>},
     ExitCase{"StaticObjectDeviceWrite", &makeStaticObject<&writeKeyAtExit>},
     ExitCase{"AtExitHandlerLevelChange", &registerAtExit<&setLevelAtExit>},
+    ExitCase{"AtExitHandlerRedirection", &registerAtExit<&redirectAtExit>},
     ExitCase{"HostUsedLog4cxxBeforeTheFacade", &recordAtExitThenUseLog4cxx}),
     [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.label); });
 
