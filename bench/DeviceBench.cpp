@@ -22,7 +22,7 @@ namespace {
 constexpr std::uint16_t kFirstKey = 1000;
 constexpr std::uint16_t kReadStore = 7;
 constexpr std::uint16_t kWriteStore = 0x80;
-const char kDevice[] = "\\\\.\\CSR0";
+const char kDevice[] = "\\\\.\\DEV0";
 
 void setField(char16_t (&field)[256], const std::string& ascii)
 {

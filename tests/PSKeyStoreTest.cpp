@@ -12,9 +12,9 @@ using testengine::Operation;
 
 namespace {
 
-const std::string kOpenFailed = "DEBUG|\t\tFailed openTestEngine for device: \\\\.\\CSR0 ...try again";
-const std::string kOpened = "DEBUG|\t\tSucceeded in opening engine for device: \\\\.\\CSR0";
-const std::string kOpenGaveUp = "ERROR|\t\tFailed openTestEngine for device: \\\\.\\CSR0";
+const std::string kOpenFailed = "DEBUG|\t\tFailed openTestEngine for device: \\\\.\\DEV0 ...try again";
+const std::string kOpened = "DEBUG|\t\tSucceeded in opening engine for device: \\\\.\\DEV0";
+const std::string kOpenGaveUp = "ERROR|\t\tFailed openTestEngine for device: \\\\.\\DEV0";
 
 using EngineConnection = DeviceTest;
 
@@ -25,7 +25,7 @@ TEST_F(EngineConnection, OpensAtTheFirstAttempt)
 
     const std::vector<testengine::Call> opens = calls(Operation::Open);
     ASSERT_EQ(opens.size(), 1u);
-    EXPECT_EQ(opens[0].device, "\\\\.\\CSR0");
+    EXPECT_EQ(opens[0].device, "\\\\.\\DEV0");
     EXPECT_EQ(opens[0].device.size(), 8u);
     EXPECT_EQ(std::vector<std::int32_t>(opens[0].openArguments, opens[0].openArguments + 4),
               (std::vector<std::int32_t>{2, 0, 1000, 1000}));

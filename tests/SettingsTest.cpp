@@ -16,7 +16,7 @@ using Words = std::vector<std::uint16_t>;
 
 namespace {
 
-const std::string kOpened = "DEBUG|\t\tSucceeded in opening engine for device: \\\\.\\CSR0";
+const std::string kOpened = "DEBUG|\t\tSucceeded in opening engine for device: \\\\.\\DEV0";
 const std::string kClosed = "DEBUG|\tCalling PSKeyStore::CloseTestEngine";
 
 class Settings : public DeviceTest {
@@ -161,7 +161,7 @@ TEST_F(Settings, BootModeIsLoggedBeforeTheEngineFailsToOpen)
     const std::vector<std::string> records = deviceRecords();
     ASSERT_EQ(records.size(), 62u);
     EXPECT_EQ(records[0], "DEBUG|SetInitialBootMode: 3");
-    EXPECT_EQ(records[61], "ERROR|\t\tFailed openTestEngine for device: \\\\.\\CSR0");
+    EXPECT_EQ(records[61], "ERROR|\t\tFailed openTestEngine for device: \\\\.\\DEV0");
     EXPECT_TRUE(calls(Operation::Write).empty());
 }
 

@@ -19,7 +19,14 @@
 namespace PSKeyStore {
 namespace {
 
-const char kDevice[] = "\\\\.\\CSR0";
+// The device's name, spelled once: the open passes it and its records quote it.
+#define PSKEYSTORE_DEVICE "\\\\.\\DEV0"
+const char kDevice[] = PSKEYSTORE_DEVICE;
+const char kOpenRetryRecord[] = "\t\tFailed openTestEngine for device: " PSKEYSTORE_DEVICE " ...try again";
+const char kOpenedRecord[] = "\t\tSucceeded in opening engine for device: " PSKEYSTORE_DEVICE;
+const char kOpenFailedRecord[] = "\t\tFailed openTestEngine for device: " PSKEYSTORE_DEVICE;
+#undef PSKEYSTORE_DEVICE
+
 constexpr std::int32_t kTransport = 2;
 constexpr std::int32_t kOption = 0;
 constexpr std::int32_t kTimeout = 1000;
@@ -95,13 +102,13 @@ std::uint32_t OpenTestEngine()
     for (int attempt = 0; attempt < kOpenAttempts && handle == 0; ++attempt) {
         handle = openTestEngine(kTransport, kDevice, kOption, kTimeout, kRetryTimeout);
         if (handle == 0)
-            DEBUG_RECORD("\t\tFailed openTestEngine for device: \\\\.\\CSR0 ...try again");
+            DEBUG_RECORD(kOpenRetryRecord);
     }
     if (handle != 0) {
-        DEBUG_RECORD("\t\tSucceeded in opening engine for device: \\\\.\\CSR0");
+        DEBUG_RECORD(kOpenedRecord);
         return handle;
     }
-    ERROR_RECORD("\t\tFailed openTestEngine for device: \\\\.\\CSR0");
+    ERROR_RECORD(kOpenFailedRecord);
     return 0;
 }
 

@@ -22,7 +22,7 @@ constexpr std::uint32_t kKeyListBaseKey = 1200;
 constexpr std::uint32_t kMappedKeyBase = 1208;
 constexpr std::int32_t kKeyListEntries = 64;
 
-// A handle on "\\.\CSR0", or 0 when none of the attempts opened the engine.
+// A handle on "\\.\DEV0", or 0 when none of the attempts opened the engine.
 std::uint32_t OpenTestEngine();
 
 void CloseTestEngine(std::uint32_t handle);
