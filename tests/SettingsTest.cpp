@@ -1,12 +1,28 @@
 #include "DeviceFixture.h"
 #include "Kettleworks.h"
+#include "LogWriterInternal.h"
 #include "RecordBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <boost/filesystem/exception.hpp>
+#include <boost/filesystem/operations.hpp>
+
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace testengine {
+
+// Readable journals in failure messages.
+void PrintTo(Operation operation, std::ostream* out)
+{
+    static const char* const names[] = {"Open", "Close", "Read", "Write", "VmDisable", "LastError"};
+    *out << names[static_cast<int>(operation)];
+}
+
+}  // namespace testengine
 
 using namespace testsupport;
 using Marrowfinch::DM::DMResult_Failure;
@@ -240,5 +256,84 @@ TEST_F(Settings, ExceptionInTheBootModeWriteClosesTheEngine)
     EXPECT_THROW(settings->SetInitialBootMode(1), testengine::ScriptedThrow);
     EXPECT_EQ(calls(Operation::Close).size(), 1u);
 }
+
+struct StartupFailureCase {
+    const char* label;
+    void (*operation)(IKettleworksImpl* settings);
+    int failedOpens;
+    // The engine calls of one operation: the first record is the process's
+    // first, and the facade's start-up throws from it.
+    std::vector<Operation> calls;
+};
+
+void PrintTo(const StartupFailureCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+void writeOneRecord(IKettleworksImpl* settings)
+{
+    const KettleworkParams record = makeRecord({{"address", u"5"}, {"format", u"word"}, {"value", u"1"}});
+    settings->WritePSKeyStore(&record, 1, -1);
+}
+
+void readOneRecord(IKettleworksImpl* settings)
+{
+    KettleworkParams record = makeRecord({{"address", u"5"}, {"format", u"word"}, {"numWords", u"1"}}, 1);
+    settings->ReadPSKeyStore(&record, 1, -1);
+}
+
+void disableTheVirtualMachine(IKettleworksImpl* settings)
+{
+    settings->DisableDeviceVM(true);
+}
+
+void setTheBootMode(IKettleworksImpl* settings)
+{
+    settings->SetInitialBootMode(1);
+}
+
+// The all-users configuration is a symbolic-link loop, which fails the
+// start-up's status query also for root.
+class FailingStartup : public Settings, public ::testing::WithParamInterface<StartupFailureCase> {
+protected:
+    FailingStartup()
+    {
+        fs::remove(sandbox.allUsersConfigFile());
+        fs::create_symlink(sandbox.allUsersConfigFile().filename(), sandbox.allUsersConfigFile());
+    }
+};
+
+TEST_P(FailingStartup, ClosesEveryHandleItOpenedOnceAndPassesTheFailureOn)
+{
+    const StartupFailureCase& c = GetParam();
+    testengine::failOpens(c.failedOpens);
+    std::vector<Operation> expected;
+    for (int call = 0; call < 2; ++call) {
+        EXPECT_THROW(c.operation(settings), boost::filesystem::filesystem_error);
+        ASSERT_EQ(LogWriter_logger, nullptr) << "the next record starts the facade again";
+        expected.insert(expected.end(), c.calls.begin(), c.calls.end());
+    }
+
+    EXPECT_EQ(operations(), expected);
+    const std::vector<testengine::Call> journal = testengine::journal();
+    for (std::size_t i = 0; i < journal.size(); ++i) {
+        if (journal[i].operation != Operation::Close)
+            continue;
+        ASSERT_GT(i, 0u);
+        EXPECT_EQ(journal[i].handle, journal[i - 1].handle) << "the handle just opened";
+        EXPECT_EQ(journal[i].result, 1) << "closed while open";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FailingStartup, ::testing::Values(
+    StartupFailureCase{"Write", writeOneRecord, 0, {Operation::Open, Operation::Close}},
+    StartupFailureCase{"Read", readOneRecord, 0, {Operation::Open, Operation::Close}},
+    StartupFailureCase{"DisableDeviceVM", disableTheVirtualMachine, 0, {Operation::Open, Operation::Close}},
+    // Its own record comes before the open.
+    StartupFailureCase{"BootMode", setTheBootMode, 0, {}},
+    // The record of the failed attempt throws; no handle was given.
+    StartupFailureCase{"ReadWhileTheOpenFails", readOneRecord, 1000, {Operation::Open}}),
+    [](const ::testing::TestParamInfo<StartupFailureCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -11,45 +11,11 @@ using Marrowfinch::DM::DMResult;
 
 namespace {
 
-// The test engine of one device operation, from open to close. The normal
-// path closes it explicitly, so that a failure there reaches the host; an
-// exception that leaves the operation closes it on the way out.
-class EngineSession {
-public:
-    EngineSession() : handle_(PSKeyStore::OpenTestEngine()) {}
-    EngineSession(const EngineSession&) = delete;
-    EngineSession& operator=(const EngineSession&) = delete;
-
-    ~EngineSession()
-    {
-        if (handle_ == 0)
-            return;
-        try {
-            PSKeyStore::CloseTestEngine(handle_);
-        } catch (...) {
-            // Already on the way out with the operation's own exception.
-        }
-    }
-
-    bool isOpen() const { return handle_ != 0; }
-    std::uint32_t handle() const { return handle_; }
-
-    void close()
-    {
-        const std::uint32_t handle = handle_;
-        handle_ = 0;
-        PSKeyStore::CloseTestEngine(handle);
-    }
-
-private:
-    std::uint32_t handle_;
-};
-
 // Every record is attempted; the array fails when any record does.
 template <typename Record, typename RecordOperation>
 DMResult ForEachRecord(Record* params, unsigned int count, int keyListIndex, RecordOperation operation)
 {
-    EngineSession engine;
+    PSKeyStore::EngineSession engine(PSKeyStore::OpenTestEngine());
     if (!engine.isOpen())
         return Marrowfinch::DM::DMResult_Failure;
     std::int32_t combined = 0;
@@ -111,7 +77,7 @@ void Kettleworks::Release()
 int Kettleworks::SetInitialBootMode(int mode)
 {
     DEBUG_RECORD(PSKeyStore::FormatMessage(L"SetInitialBootMode: %d", mode));
-    EngineSession engine;
+    PSKeyStore::EngineSession engine(PSKeyStore::OpenTestEngine());
     if (!engine.isOpen())
         return -1;
     // Only the low 16 bits reach the key.
@@ -124,7 +90,7 @@ int Kettleworks::SetInitialBootMode(int mode)
 
 int Kettleworks::DisableDeviceVM(bool disable)
 {
-    EngineSession engine;
+    PSKeyStore::EngineSession engine(PSKeyStore::OpenTestEngine());
     if (!engine.isOpen())
         return -1;
     const std::int32_t result = PSKeyStore::WriteVMDisable(engine.handle(), disable);

@@ -105,8 +105,9 @@ std::uint32_t OpenTestEngine()
             DEBUG_RECORD(kOpenRetryRecord);
     }
     if (handle != 0) {
+        EngineSession opened(handle);  // its record can throw: the facade's start-up runs in it
         DEBUG_RECORD(kOpenedRecord);
-        return handle;
+        return opened.release();
     }
     ERROR_RECORD(kOpenFailedRecord);
     return 0;
@@ -121,6 +122,29 @@ void CloseTestEngine(std::uint32_t handle)
         throw;
     }
     closeTestEngine(handle);
+}
+
+EngineSession::~EngineSession()
+{
+    if (handle_ == 0)
+        return;
+    try {
+        CloseTestEngine(handle_);
+    } catch (...) {
+        // Already on the way out with another exception.
+    }
+}
+
+void EngineSession::close()
+{
+    CloseTestEngine(release());
+}
+
+std::uint32_t EngineSession::release() noexcept
+{
+    const std::uint32_t handle = handle_;
+    handle_ = 0;
+    return handle;
 }
 
 std::int32_t WriteKeyData(const std::uint16_t* data, std::uint32_t handle, std::uint16_t store, std::uint16_t key,

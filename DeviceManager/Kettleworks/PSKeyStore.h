@@ -23,9 +23,35 @@ constexpr std::uint32_t kMappedKeyBase = 1208;
 constexpr std::int32_t kKeyListEntries = 64;
 
 // A handle on "\\.\DEV0", or 0 when none of the attempts opened the engine.
+// When the record of the open throws, the handle is closed before the
+// exception leaves.
 std::uint32_t OpenTestEngine();
 
 void CloseTestEngine(std::uint32_t handle);
+
+// The duty to close one open handle through CloseTestEngine, exactly once. The
+// normal path closes it explicitly, so that a failure there reaches the
+// caller; an owner that goes away still holding it closes it on the way out,
+// and swallows a failure of that close, as another exception is already
+// leaving.
+class EngineSession {
+public:
+    // Owns handle; 0 owns nothing.
+    explicit EngineSession(std::uint32_t handle) noexcept : handle_(handle) {}
+    EngineSession(const EngineSession&) = delete;
+    EngineSession& operator=(const EngineSession&) = delete;
+    ~EngineSession();
+
+    bool isOpen() const { return handle_ != 0; }
+    std::uint32_t handle() const { return handle_; }
+
+    void close();
+    // Hands the handle on, still open, to another owner.
+    std::uint32_t release() noexcept;
+
+private:
+    std::uint32_t handle_;
+};
 
 // 0 when psWrite took the words, else -1.
 std::int32_t WriteKeyData(const std::uint16_t* data, std::uint32_t handle, std::uint16_t store, std::uint16_t key,
