@@ -101,6 +101,43 @@ INSTANTIATE_TEST_SUITE_P(Table, WordCount, ::testing::Values(
     WordCountCase{u"-5", 128}, WordCountCase{u"-1", 128}, WordCountCase{u"0", 0}, WordCountCase{u"", 0},
     WordCountCase{u"3", 3}));
 
+struct LongCountCase {
+    const char* label;
+    const char16_t* numWords;
+    std::size_t keyWords;
+};
+
+void PrintTo(const LongCountCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class LongWordCount : public KeyRead, public ::testing::WithParamInterface<LongCountCase> {};
+
+// psRead counts a key's words in 16 bits, so no key is longer than 65535
+// words and a larger count asks for no more.
+TEST_P(LongWordCount, AsksForAtMostTheLongestKey)
+{
+    const LongCountCase& c = GetParam();
+    Words key(c.keyWords, 0x41);
+    key[0] = 973;
+    testengine::seedKey(600, key);
+    KettleworkParams record = readRecord(u"word", c.numWords, 65535);
+    EXPECT_EQ(read(record), 0);
+
+    const testengine::Call call = onlyRead();
+    EXPECT_EQ(call.length, 65535);
+    EXPECT_EQ(call.returnedLength, c.keyWords);
+    EXPECT_EQ(fieldText(record.value), u"0x3cd");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LongWordCount, ::testing::Values(
+    LongCountCase{"TheLongestKey", u"65535", 2},
+    LongCountCase{"OneMore", u"65536", 2},
+    LongCountCase{"AMillion", u"1000000", 2},
+    LongCountCase{"AMillionOfAKeyOfTheLongest", u"1000000", 65535}),
+    [](const ::testing::TestParamInfo<LongCountCase>& info) { return std::string(info.param.label); });
+
 struct CapacityCase {
     int keyValSize;
     std::size_t returned;

@@ -228,6 +228,9 @@ std::int32_t ReadPStoreKey(KettleworkParams* record, std::uint32_t handle, std::
     std::int32_t wordCount = ParseDecimal(record->numWords);
     if (wordCount < 0)
         wordCount = kDefaultReadWords;
+    // No key is longer; a larger buffer would only be cleared for words that
+    // no read can fill.
+    wordCount = std::min(wordCount, kLongestKey);
 
     // Cleared, so that words an engine counts but never fills read as 0, not as
     // whatever the heap held.
