@@ -1,6 +1,5 @@
 #include "ParamRecord.h"
 
-#include <boost/format.hpp>
 #include <boost/lexical_cast.hpp>
 
 #include <cwchar>
@@ -39,19 +38,16 @@ bool ParseShadowed(const KettleworkParams& record)
 std::string DescribeParams(const KettleworkParams& record)
 {
     auto text = [](const Field& field) { return Widen(FieldText(field)); };
-    boost::wformat description;
     if (record.keyValSize == 0) {
-        description = boost::wformat(L"PSKEY WRITE - Value: %s, Address: %s, Format %s, Num Words %s, "
-                                     L"Word index %s, Low Bit %s, High Bit %s") %
-                      text(record.value) % text(record.address) % text(record.format) % text(record.numWords) %
-                      text(record.wordIndex) % text(record.lowBit) % text(record.highBit);
-    } else {
-        description = boost::wformat(L"PSKEY READ - Address: %s, Format %s, Num Words %s, Word index %s, "
-                                     L"Low Bit %s, High Bit %s") %
-                      text(record.address) % text(record.format) % text(record.numWords) %
-                      text(record.wordIndex) % text(record.lowBit) % text(record.highBit);
+        return FormatMessage(L"PSKEY WRITE - Value: %s, Address: %s, Format %s, Num Words %s, "
+                             L"Word index %s, Low Bit %s, High Bit %s",
+                             text(record.value), text(record.address), text(record.format), text(record.numWords),
+                             text(record.wordIndex), text(record.lowBit), text(record.highBit));
     }
-    return Narrow(description.str());
+    return FormatMessage(L"PSKEY READ - Address: %s, Format %s, Num Words %s, Word index %s, "
+                         L"Low Bit %s, High Bit %s",
+                         text(record.address), text(record.format), text(record.numWords), text(record.wordIndex),
+                         text(record.lowBit), text(record.highBit));
 }
 
 }  // namespace PSKeyStore

@@ -2,8 +2,6 @@
 
 #include "ParamRecord.h"
 
-#include <boost/format.hpp>
-
 #include <cwctype>
 #include <string_view>
 
@@ -23,7 +21,7 @@ int HexDigit(char16_t unit)
 
 std::u16string HexText(std::uint16_t value)
 {
-    const std::wstring text = (boost::wformat(L"0x%x") % value).str();
+    const std::wstring text = FormatWide(L"0x%x", value);
     return std::u16string(text.begin(), text.end());
 }
 

@@ -8,6 +8,7 @@
 #include <boost/format.hpp>
 
 #include <cstddef>
+#include <locale>
 #include <string>
 
 namespace PSKeyStore {
@@ -24,14 +25,23 @@ std::wstring Widen(const std::u16string& text);
 // One byte per unit: the unit's low byte.
 std::string Narrow(const std::wstring& text);
 
-// A message from a wide printf-style format, narrowed. Each argument prints as
-// its own type has it: an unsigned 32-bit error code stays unsigned under %d.
+// Wide printf-style formatting by the classic locale, so that a host's global
+// locale cannot group digits or change any other part of the text. Each
+// argument prints as its own type has it: an unsigned 32-bit error code stays
+// unsigned under %d.
+template <typename... Arguments>
+std::wstring FormatWide(const wchar_t* format, const Arguments&... arguments)
+{
+    boost::wformat text(format, std::locale::classic());
+    (text % ... % arguments);
+    return text.str();
+}
+
+// A message from a wide printf-style format, narrowed.
 template <typename... Arguments>
 std::string FormatMessage(const wchar_t* format, const Arguments&... arguments)
 {
-    boost::wformat message(format);
-    (message % ... % arguments);
-    return Narrow(message.str());
+    return Narrow(FormatWide(format, arguments...));
 }
 
 }  // namespace PSKeyStore
