@@ -4,10 +4,14 @@
 #include "DeviceFixture.h"
 #include "Kettleworks.h"
 #include "LogWriter.h"
+#include "ParamRecord.h"
 #include "PSKeyStore.h"
 #include "RecordBuilder.h"
+#include "ValueFormats.h"
 
 #include <gtest/gtest.h>
+
+#include <boost/lexical_cast.hpp>
 
 #include <algorithm>
 #include <clocale>
@@ -70,6 +74,8 @@ private:
     bool wideC_;
 };
 
+// What the cases below rely on: the host's locale really groups digits and
+// counts the em space as white space.
 TEST(HostLocale, GroupsDigitsAndClassifiesWideWhiteSpace)
 {
     const HostLocale locale;
@@ -246,5 +252,79 @@ INSTANTIATE_TEST_SUITE_P(Table, Record, ::testing::Values(
                "ERROR|\tFailed: bitField word 1, bits 0 to 15, lies outside a key of 70000 words"},
     RecordCase{"LevelRecord", levelRecord, "INFO|Log level set to: 1234567"}),
     [](const ::testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.label); });
+
+enum class Conversion { Decimal, Hex, Boolean };
+
+struct ConversionCase {
+    const char* label;
+    Conversion conversion;
+    std::u16string text;
+    std::int64_t expected;  // for Boolean: 1 true, 0 false, -1 refused
+};
+
+void PrintTo(const ConversionCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+std::int64_t convert(Conversion conversion, const std::u16string& text)
+{
+    switch (conversion) {
+    case Conversion::Decimal: {
+        const KettleworkParams record = makeRecord({{"numWords", text}});
+        return PSKeyStore::ParseDecimal(record.numWords);
+    }
+    case Conversion::Hex:
+        return PSKeyStore::ParseHexWord(text);
+    case Conversion::Boolean:
+        try {
+            return PSKeyStore::ParseShadowed(makeRecord({{"shadowed", text}})) ? 1 : 0;
+        } catch (const boost::bad_lexical_cast&) {
+            return -1;
+        }
+    }
+    return -2;
+}
+
+bool isAscii(const std::u16string& text)
+{
+    for (char16_t unit : text) {
+        if (unit >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// White space and digits are those of ASCII: the classification of the "C"
+// locale, whatever locale the host has set.
+class FieldConversion : public ::testing::TestWithParam<ConversionCase> {
+protected:
+    HostLocale locale;
+};
+
+TEST_P(FieldConversion, IsTheSameAsInTheClassicLocale)
+{
+    if (!isAscii(GetParam().text) && !locale.hasWideCLocale())
+        GTEST_SKIP() << "no C.UTF-8 locale to classify units beyond ASCII";
+    EXPECT_EQ(convert(GetParam().conversion, GetParam().text), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FieldConversion, ::testing::Values(
+    ConversionCase{"DecimalAsciiWhiteSpace", Conversion::Decimal, u"\t\n\v\f\r 42", 42},
+    ConversionCase{"DecimalEmSpace", Conversion::Decimal, u"\u2003" u"42", 0},
+    ConversionCase{"DecimalIdeographicSpaceBeforeSign", Conversion::Decimal, u"\u3000-7", 0},
+    ConversionCase{"DecimalAfterAsciiThenEmSpace", Conversion::Decimal, u" \u2003" u"5", 0},
+    ConversionCase{"DecimalFullwidthDigit", Conversion::Decimal, u"\uFF11", 0},
+    ConversionCase{"DecimalGroupedDigits", Conversion::Decimal, u"74,565", 74},
+    ConversionCase{"DecimalSaturates", Conversion::Decimal, u"4000000000", 2147483647},
+    ConversionCase{"HexAsciiWhiteSpace", Conversion::Hex, u"\t\n\v\f\r 1f", 0x1F},
+    ConversionCase{"HexEmSpace", Conversion::Hex, u"\u2003" u"1f", 0},
+    ConversionCase{"HexIdeographicSpaceAfterPrefix", Conversion::Hex, u"0x\u3000" u"1f", 0},
+    ConversionCase{"HexGroupedDigits", Conversion::Hex, u"b,eef", 0xB},
+    ConversionCase{"BooleanOne", Conversion::Boolean, u"1", 1},
+    ConversionCase{"BooleanPlusZero", Conversion::Boolean, u"+0", 0},
+    ConversionCase{"BooleanLeadingZero", Conversion::Boolean, u"01", -1},
+    ConversionCase{"BooleanEmSpace", Conversion::Boolean, u"\u2003" u"1", -1}),
+    [](const ::testing::TestParamInfo<ConversionCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

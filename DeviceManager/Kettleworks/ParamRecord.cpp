@@ -2,16 +2,41 @@
 
 #include <boost/lexical_cast.hpp>
 
-#include <cwchar>
+#include <cstddef>
 #include <limits>
 #include <typeinfo>
 
 namespace PSKeyStore {
+namespace {
+
+// Digits as the classic "C" locale has them: ASCII only.
+bool IsDecimalDigit(char16_t unit)
+{
+    return unit >= u'0' && unit <= u'9';
+}
+
+}  // namespace
 
 std::int32_t ParseDecimal(const Field& field)
 {
-    const std::wstring text = Widen(FieldText(field));
-    const long value = std::wcstol(text.c_str(), nullptr, 10);
+    const std::u16string text = FieldText(field);
+    std::size_t i = 0;
+    while (i < text.size() && IsClassicSpace(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+
+    // Past the 32-bit range the magnitude stops growing: it saturates anyway.
+    constexpr std::int64_t kBeyondLimits = std::int64_t{1} << 32;
+    std::int64_t magnitude = 0;
+    for (; i < text.size() && IsDecimalDigit(text[i]); ++i) {
+        if (magnitude < kBeyondLimits)
+            magnitude = magnitude * 10 + (text[i] - u'0');
+    }
+    const std::int64_t value = negative ? -magnitude : magnitude;
     if (value > std::numeric_limits<std::int32_t>::max())
         return std::numeric_limits<std::int32_t>::max();
     if (value < std::numeric_limits<std::int32_t>::min())
@@ -28,7 +53,8 @@ bool ParseShadowed(const KettleworkParams& record)
 {
     const std::wstring text = Widen(FieldText(record.shadowed));
     // lexical_cast<bool> also takes leading zeros ("01", "+01", "00"), which
-    // the record's rule refuses.
+    // the record's rule refuses. It reads the units itself, with no stream, so
+    // no locale plays a part.
     const bool strict = text == L"1" || text == L"+1" || text == L"0" || text == L"+0" || text == L"-0";
     if (!strict)
         throw boost::bad_lexical_cast(typeid(std::wstring), typeid(bool));

@@ -11,8 +11,9 @@
 
 namespace PSKeyStore {
 
-// The base-10 rule of wcstol: leading white space, one optional sign, the
-// longest run of digits; 0 without digits; saturated at the 32-bit limits.
+// The base-10 rule of wcstol in the "C" locale, whatever locale the host has
+// set: leading ASCII white space, one optional sign, the longest run of ASCII
+// digits; 0 without digits; saturated at the 32-bit limits.
 std::int32_t ParseDecimal(const Field& field);
 
 // The record's address as a 16-bit key number: the low 16 bits of its decimal value.

@@ -2,7 +2,6 @@
 
 #include "ParamRecord.h"
 
-#include <cwctype>
 #include <string_view>
 
 namespace PSKeyStore {
@@ -93,7 +92,7 @@ std::uint16_t ParseHexWord(const std::u16string& value)
         text.remove_prefix(2);
 
     std::size_t i = 0;
-    while (i < text.size() && std::iswspace(static_cast<std::wint_t>(text[i])))
+    while (i < text.size() && IsClassicSpace(text[i]))
         ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {

@@ -23,7 +23,7 @@ enum class ValueFormat { Word, BitField, LittleEndianPackedString, WordString, W
 ValueFormat ParseFormat(const Field& format);
 
 // The hexadecimal number of a value: a leading "0x" dropped, then the base-16
-// rule of wcstoul with 32-bit limits; its low 16 bits.
+// rule of wcstoul in the "C" locale with 32-bit limits; its low 16 bits.
 std::uint16_t ParseHexWord(const std::u16string& value);
 
 // The words of a "word" or string value; nullopt for the other formats.

@@ -15,6 +15,11 @@ std::wstring Widen(const std::u16string& text)
     return std::wstring(text.begin(), text.end());
 }
 
+bool IsClassicSpace(char16_t unit)
+{
+    return unit == u' ' || (unit >= u'\t' && unit <= u'\r');
+}
+
 std::string Narrow(const std::wstring& text)
 {
     std::string narrow(text.size(), '\0');

@@ -22,6 +22,10 @@ std::u16string FieldText(const Field& field);
 
 std::wstring Widen(const std::u16string& text);
 
+// White space as the classic "C" locale has it, whatever locale the host has
+// set: blank, tab, line feed, vertical tab, form feed, carriage return.
+bool IsClassicSpace(char16_t unit);
+
 // One byte per unit: the unit's low byte.
 std::string Narrow(const std::wstring& text);
 
