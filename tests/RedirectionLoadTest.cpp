@@ -5,6 +5,7 @@
 
 #include "LogWriter.h"
 #include "Sandbox.h"
+#include "Threads.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,6 @@
 #include <regex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace testsupport;
@@ -54,24 +54,6 @@ std::string recordMessage(int thread, int sequence)
 bool facadeThread(int thread)
 {
     return thread % 2 == 0;
-}
-
-// Runs body(t) on count threads that start together.
-template <typename Body>
-void onThreads(int count, Body body)
-{
-    std::atomic<int> waiting{count};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < count; ++t) {
-        threads.emplace_back([&, t] {
-            --waiting;
-            while (waiting.load() > 0)
-                std::this_thread::yield();
-            body(t);
-        });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
 }
 
 class RedirectionLoad : public ::testing::TestWithParam<LoadCase> {

@@ -5,6 +5,7 @@
 #include "Kettleworks.h"
 #include "LogWriter.h"
 #include "RecordBuilder.h"
+#include "Threads.h"
 
 #include <gtest/gtest.h>
 
@@ -12,30 +13,11 @@
 
 #include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace testsupport;
 
 namespace {
-
-// Runs body(t) on count threads that start together.
-template <typename Body>
-void onThreads(int count, Body body)
-{
-    std::atomic<int> waiting{count};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < count; ++t) {
-        threads.emplace_back([&, t] {
-            --waiting;
-            while (waiting.load() > 0)
-                std::this_thread::yield();
-            body(t);
-        });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
-}
 
 std::string threadMessage(int t)
 {

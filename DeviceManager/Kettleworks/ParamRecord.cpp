@@ -20,14 +20,8 @@ bool IsDecimalDigit(char16_t unit)
 std::int32_t ParseDecimal(const Field& field)
 {
     const std::u16string text = FieldText(field);
-    std::size_t i = 0;
-    while (i < text.size() && IsClassicSpace(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
+    const auto [digitsStart, negative] = FindNumberStart(text);
+    std::size_t i = digitsStart;
 
     // Past the 32-bit range the magnitude stops growing: it saturates anyway.
     constexpr std::int64_t kBeyondLimits = std::int64_t{1} << 32;

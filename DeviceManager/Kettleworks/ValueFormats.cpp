@@ -91,14 +91,8 @@ std::uint16_t ParseHexWord(const std::u16string& value)
     if (text.substr(0, 2) == u"0x")
         text.remove_prefix(2);
 
-    std::size_t i = 0;
-    while (i < text.size() && IsClassicSpace(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
+    const auto [digitsStart, negative] = FindNumberStart(text);
+    std::size_t i = digitsStart;
     // wcstoul takes its own prefix, in either case, before a hexadecimal digit.
     if (i + 2 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X') &&
         HexDigit(text[i + 2]) >= 0)

@@ -15,9 +15,14 @@ std::wstring Widen(const std::u16string& text)
     return std::wstring(text.begin(), text.end());
 }
 
-bool IsClassicSpace(char16_t unit)
+NumberStart FindNumberStart(std::u16string_view text)
 {
-    return unit == u' ' || (unit >= u'\t' && unit <= u'\r');
+    auto isClassicSpace = [](char16_t unit) { return unit == u' ' || (unit >= u'\t' && unit <= u'\r'); };
+    std::size_t i = 0;
+    while (i < text.size() && isClassicSpace(text[i]))
+        ++i;
+    const bool hasSign = i < text.size() && (text[i] == u'+' || text[i] == u'-');
+    return NumberStart{hasSign ? i + 1 : i, hasSign && text[i] == u'-'};
 }
 
 std::string Narrow(const std::wstring& text)

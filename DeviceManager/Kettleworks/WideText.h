@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <locale>
 #include <string>
+#include <string_view>
 
 namespace PSKeyStore {
 
@@ -22,9 +23,15 @@ std::u16string FieldText(const Field& field);
 
 std::wstring Widen(const std::u16string& text);
 
-// White space as the classic "C" locale has it, whatever locale the host has
-// set: blank, tab, line feed, vertical tab, form feed, carriage return.
-bool IsClassicSpace(char16_t unit);
+// Where a number's digits begin in text, as the strtol family of the "C"
+// locale finds them whatever locale the host has set: past leading white
+// space (blank, tab, line feed, vertical tab, form feed, carriage return) and
+// one optional sign.
+struct NumberStart {
+    std::size_t digits;
+    bool negative;
+};
+NumberStart FindNumberStart(std::u16string_view text);
 
 // One byte per unit: the unit's low byte.
 std::string Narrow(const std::wstring& text);
