@@ -129,14 +129,22 @@ void write(Logger* logger, const LevelPtr& level, const char* message, const cha
     logger->forcedLog(level, text, location);
 }
 
-// The level test comes first, so a disabled record builds nothing. The test is
-// log4cxx's own for the level, the same as isEnabledFor with it.
-template <bool (log4cxx::Logger::*isEnabled)() const, LevelPtr (*levelGetter)()>
+// log4cxx's own test of a level: the one its macros make, inline where the
+// logger's cached threshold already refuses the level. It takes a LoggerPtr;
+// this one shares no ownership, as the repository owns the logger.
+template <bool (*enabledFor)(const log4cxx::LoggerPtr&)>
+bool isEnabled(log4cxx::Logger* logger)
+{
+    return enabledFor(log4cxx::LoggerPtr(log4cxx::LoggerPtr(), logger));
+}
+
+// The level test comes first, so a disabled record builds nothing.
+template <bool (*enabledFor)(const log4cxx::LoggerPtr&), LevelPtr (*levelGetter)()>
 void writeIfEnabled(const FacadeEntry& entry, const char* message, const char* file, const char* line,
                     const LocationInfo& location)
 {
     log4cxx::Logger* logger = entry.logger();
-    if (logger == nullptr || !(logger->*isEnabled)())
+    if (logger == nullptr || !isEnabled<enabledFor>(logger))
         return;
     write(logger, cachedLevel<levelGetter>(), message, file, line, location);
 }
@@ -239,42 +247,42 @@ void LogWriter_trace(const char* message, const char* file, const char* line)
 {
     static const LocationInfo location = LOG4CXX_LOCATION;
     FacadeEntry entry;
-    writeIfEnabled<&Logger::isTraceEnabled, &Level::getTrace>(entry, message, file, line, location);
+    writeIfEnabled<&Logger::isTraceEnabledFor, &Level::getTrace>(entry, message, file, line, location);
 }
 
 void LogWriter_debug(const char* message, const char* file, const char* line)
 {
     static const LocationInfo location = LOG4CXX_LOCATION;
     FacadeEntry entry;
-    writeIfEnabled<&Logger::isDebugEnabled, &Level::getDebug>(entry, message, file, line, location);
+    writeIfEnabled<&Logger::isDebugEnabledFor, &Level::getDebug>(entry, message, file, line, location);
 }
 
 void LogWriter_info(const char* message, const char* file, const char* line)
 {
     static const LocationInfo location = LOG4CXX_LOCATION;
     FacadeEntry entry;
-    writeIfEnabled<&Logger::isInfoEnabled, &Level::getInfo>(entry, message, file, line, location);
+    writeIfEnabled<&Logger::isInfoEnabledFor, &Level::getInfo>(entry, message, file, line, location);
 }
 
 void LogWriter_warn(const char* message, const char* file, const char* line)
 {
     static const LocationInfo location = LOG4CXX_LOCATION;
     FacadeEntry entry;
-    writeIfEnabled<&Logger::isWarnEnabled, &Level::getWarn>(entry, message, file, line, location);
+    writeIfEnabled<&Logger::isWarnEnabledFor, &Level::getWarn>(entry, message, file, line, location);
 }
 
 void LogWriter_error(const char* message, const char* file, const char* line)
 {
     static const LocationInfo location = LOG4CXX_LOCATION;
     FacadeEntry entry;
-    writeIfEnabled<&Logger::isErrorEnabled, &Level::getError>(entry, message, file, line, location);
+    writeIfEnabled<&Logger::isErrorEnabledFor, &Level::getError>(entry, message, file, line, location);
 }
 
 void LogWriter_fatal(const char* message, const char* file, const char* line)
 {
     static const LocationInfo location = LOG4CXX_LOCATION;
     FacadeEntry entry;
-    writeIfEnabled<&Logger::isFatalEnabled, &Level::getFatal>(entry, message, file, line, location);
+    writeIfEnabled<&Logger::isFatalEnabledFor, &Level::getFatal>(entry, message, file, line, location);
 }
 
 void LogWriter_logassert(bool condition, const char* message, const char* file, const char* line)
@@ -283,7 +291,24 @@ void LogWriter_logassert(bool condition, const char* message, const char* file, 
     FacadeEntry entry;
     if (condition)
         return;
-    writeIfEnabled<&Logger::isErrorEnabled, &Level::getError>(entry, message, file, line, location);
+    writeIfEnabled<&Logger::isErrorEnabledFor, &Level::getError>(entry, message, file, line, location);
+}
+
+bool LogWriter_isEnabledFor(LogLevel level)
+{
+    FacadeEntry entry;
+    log4cxx::Logger* logger = entry.logger();
+    if (logger == nullptr)
+        return false;
+    switch (level) {
+    case LogLevel_Fatal: return isEnabled<&Logger::isFatalEnabledFor>(logger);
+    case LogLevel_Error: return isEnabled<&Logger::isErrorEnabledFor>(logger);
+    case LogLevel_Warn: return isEnabled<&Logger::isWarnEnabledFor>(logger);
+    case LogLevel_Info: return isEnabled<&Logger::isInfoEnabledFor>(logger);
+    case LogLevel_Debug: return isEnabled<&Logger::isDebugEnabledFor>(logger);
+    case LogLevel_Trace: return isEnabled<&Logger::isTraceEnabledFor>(logger);
+    default: return false;
+    }
 }
 
 void LogWriter_setLogLevel(const LogLevel level)

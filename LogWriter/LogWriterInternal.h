@@ -4,6 +4,8 @@
 // The facade's own operations and state, shared by its units and reachable by
 // the tests; none of it is exported.
 
+#include "LogWriter.h"
+
 #include <boost/filesystem/path.hpp>
 #include <boost/thread/mutex.hpp>
 
@@ -22,6 +24,12 @@ extern boost::mutex LogWriter_mutex;
 // never cleared; null until the start-up has run. Guarded by LogWriter_mutex.
 // The logger repository owns the logger.
 extern log4cxx::Logger* LogWriter_logger;
+
+// Whether a record function would write a record at level now (LogLevel_Fatal
+// to LogLevel_Trace): the same lock, the same start-up on the first call and
+// the same level test. For callers that make a message only for a record that
+// is written. False for any other level.
+bool LogWriter_isEnabledFor(LogLevel level);
 
 // The record text: base name of file in 18 columns, a blank, line in 4
 // columns, then message. Widths are minimums counted in bytes.

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <log4cxx/level.h>
 #include <log4cxx/logger.h>
+#include <log4cxx/logmanager.h>
+#include <log4cxx/spi/loggerrepository.h>
 
 #include <functional>
 #include <set>
@@ -154,6 +157,104 @@ TEST_F(LogWriterRecords, CallerFileAndLineReachOnlyTheText)
         }
     }
     EXPECT_EQ(lines.size(), records.size()) << "every writing statement has a line of its own";
+}
+
+// Levels changed through log4cxx after the start-up: the facade's records and
+// its internal level test follow the logger's own level, an inherited one and
+// the repository's threshold, each record function at its own level.
+struct LevelChangeCase {
+    const char* label;
+    std::function<void()> change;
+    std::vector<std::string> written;  // levels of the records written, in call order
+};
+
+void PrintTo(const LevelChangeCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+log4cxx::LoggerPtr facadeLogger()
+{
+    return log4cxx::LogManager::getLoggerRepository()->getLogger("com.marrowfinch.utility.logwriter");
+}
+
+log4cxx::LoggerPtr rootLoggerOfRepository()
+{
+    return log4cxx::LogManager::getLoggerRepository()->getRootLogger();
+}
+
+class LevelChange : public LogWriterRecords, public ::testing::WithParamInterface<LevelChangeCase> {};
+
+TEST_P(LevelChange, RecordsAndTheLevelTestFollowIt)
+{
+    configure("INFO");
+    LogWriter_getLogLevel();  // the start-up, at INFO
+    GetParam().change();
+
+    struct Call {
+        LogLevel level;
+        void (*record)(const char*, const char*, const char*);
+    };
+    const std::vector<Call> calls = {{LogLevel_Trace, &LogWriter_trace}, {LogLevel_Debug, &LogWriter_debug},
+                                     {LogLevel_Info, &LogWriter_info},   {LogLevel_Warn, &LogWriter_warn},
+                                     {LogLevel_Error, &LogWriter_error}, {LogLevel_Fatal, &LogWriter_fatal}};
+    std::vector<std::string> tested;
+    for (const Call& call : calls) {
+        const std::size_t before = sandbox.records().size();
+        const bool enabled = LogWriter_isEnabledFor(call.level);
+        call.record("m", "f", "1");
+        const std::vector<std::string> records = sandbox.records();
+        EXPECT_EQ(records.size(), before + (enabled ? 1u : 0u)) << "level " << call.level;
+        if (enabled)
+            tested.push_back(records.back().substr(0, records.back().find('|')));
+    }
+    EXPECT_EQ(tested, GetParam().written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LevelChange, ::testing::Values(
+    LevelChangeCase{"Unchanged", [] {}, {"INFO", "WARN", "ERROR", "FATAL"}},
+    LevelChangeCase{"OwnLevelOpened", [] { facadeLogger()->setLevel(log4cxx::Level::getTrace()); },
+                    {"TRACE", "DEBUG", "INFO", "WARN", "ERROR", "FATAL"}},
+    LevelChangeCase{"OwnLevelClosed", [] { facadeLogger()->setLevel(log4cxx::Level::getError()); },
+                    {"ERROR", "FATAL"}},
+    LevelChangeCase{"OwnLevelOff", [] { facadeLogger()->setLevel(log4cxx::Level::getOff()); }, {}},
+    LevelChangeCase{"RootLevelOpened", [] { rootLoggerOfRepository()->setLevel(log4cxx::Level::getDebug()); },
+                    {"DEBUG", "INFO", "WARN", "ERROR", "FATAL"}},
+    LevelChangeCase{"RootLevelClosed", [] { rootLoggerOfRepository()->setLevel(log4cxx::Level::getFatal()); },
+                    {"FATAL"}},
+    LevelChangeCase{"AncestorMadeAfterwards",
+                    [] { log4cxx::LogManager::getLoggerRepository()->getLogger("com.marrowfinch")->setLevel(
+                             log4cxx::Level::getAll()); },
+                    {"TRACE", "DEBUG", "INFO", "WARN", "ERROR", "FATAL"}},
+    LevelChangeCase{"OwnLevelRemovedInheritsAgain",
+                    [] {
+                        facadeLogger()->setLevel(log4cxx::Level::getOff());
+                        rootLoggerOfRepository()->setLevel(log4cxx::Level::getWarn());
+                        facadeLogger()->setLevel(log4cxx::LevelPtr());
+                    },
+                    {"WARN", "ERROR", "FATAL"}},
+    LevelChangeCase{"RepositoryThreshold",
+                    [] {
+                        facadeLogger()->setLevel(log4cxx::Level::getAll());
+                        log4cxx::LogManager::getLoggerRepository()->setThreshold(log4cxx::Level::getWarn());
+                    },
+                    {"WARN", "ERROR", "FATAL"}},
+    LevelChangeCase{"RepositoryThresholdLifted",
+                    [] {
+                        log4cxx::LogManager::getLoggerRepository()->setThreshold(log4cxx::Level::getError());
+                        log4cxx::LogManager::getLoggerRepository()->setThreshold(log4cxx::Level::getAll());
+                    },
+                    {"INFO", "WARN", "ERROR", "FATAL"}}),
+    [](const ::testing::TestParamInfo<LevelChangeCase>& info) { return std::string(info.param.label); });
+
+TEST_F(LogWriterRecords, LevelTestOfNoRecordLevelIsFalse)
+{
+    configure("ALL");
+    EXPECT_FALSE(LogWriter_isEnabledFor(LogLevel_Off));
+    EXPECT_FALSE(LogWriter_isEnabledFor(LogLevel_All));
+    EXPECT_FALSE(LogWriter_isEnabledFor(LogLevel_Unknown));
+    EXPECT_TRUE(LogWriter_isEnabledFor(LogLevel_Trace));
+    EXPECT_TRUE(isStartupRecord(sandbox.records().at(0))) << "the level test starts the facade";
 }
 
 TEST_F(LogWriterRecords, StartupRecordComesOnceAcrossCalls)

@@ -76,7 +76,7 @@ void Kettleworks::Release()
 
 int Kettleworks::SetInitialBootMode(int mode)
 {
-    DEBUG_RECORD(PSKeyStore::FormatMessage(L"SetInitialBootMode: %d", mode));
+    DEBUG_RECORD(PSKeyStore::DeviceMessage(L"SetInitialBootMode: %d", mode));
     PSKeyStore::EngineSession engine(PSKeyStore::OpenTestEngine());
     if (!engine.isOpen())
         return -1;

@@ -71,7 +71,7 @@ std::optional<Words> BitFieldWords(const KettleworkParams& record, std::uint32_t
                               field.wordIndex <= wordCount && field.lowBit >= 0 && field.highBit >= field.lowBit &&
                               field.highBit <= 15;
     if (!withinLimits) {
-        ERROR_RECORD(FormatMessage(L"\tFailed: bitField word %d, bits %d to %d, lies outside a key of %d words",
+        ERROR_RECORD(DeviceMessage(L"\tFailed: bitField word %d, bits %d to %d, lies outside a key of %d words",
                                    field.wordIndex, field.lowBit, field.highBit, wordCount));
         return std::nullopt;
     }
@@ -80,7 +80,7 @@ std::optional<Words> BitFieldWords(const KettleworkParams& record, std::uint32_t
     if (psRead(handle, key, kReadStore, wordCount, words.data(), &returned) == 0)
         return std::nullopt;
     if (returned < wordCount) {
-        ERROR_RECORD(FormatMessage(L"\tFailed: bitField read of PSKey 0x%x returned %d of %d words", key, returned,
+        ERROR_RECORD(DeviceMessage(L"\tFailed: bitField read of PSKey 0x%x returned %d of %d words", key, returned,
                                    wordCount));
         return std::nullopt;
     }
@@ -150,23 +150,23 @@ std::uint32_t EngineSession::release() noexcept
 std::int32_t WriteKeyData(const std::uint16_t* data, std::uint32_t handle, std::uint16_t store, std::uint16_t key,
                           std::int32_t length)
 {
-    DEBUG_RECORD(FormatMessage(L"\tcalling TestEngine psWrite: address:0x%x", key));
+    DEBUG_RECORD(DeviceMessage(L"\tcalling TestEngine psWrite: address:0x%x", key));
     if (psWrite(handle, key, store, length, data) == 1) {
         DEBUG_RECORD("\tSucceeded: TestEngine psWrite()");
         return 0;
     }
     const std::uint32_t error = teGetLastError(handle);
-    ERROR_RECORD(FormatMessage(L"\tFailed: TestEngine psWrite() - TE Error:%d", error));
+    ERROR_RECORD(DeviceMessage(L"\tFailed: TestEngine psWrite() - TE Error:%d", error));
     return -1;
 }
 
 std::int32_t WriteVMDisable(std::uint32_t handle, bool disable)
 {
-    DEBUG_RECORD(FormatMessage(L"\tWriteVMDisable: %d", disable ? 1 : 0));
+    DEBUG_RECORD(DeviceMessage(L"\tWriteVMDisable: %d", disable ? 1 : 0));
     if (psWriteVmDisable(handle, disable) == 1)
         return 0;
     const std::uint32_t error = teGetLastError(handle);
-    ERROR_RECORD(FormatMessage(L"\tFailed: TestEngine psWriteVmDisable() - TE Error:%d", error));
+    ERROR_RECORD(DeviceMessage(L"\tFailed: TestEngine psWriteVmDisable() - TE Error:%d", error));
     return -1;
 }
 
@@ -180,10 +180,10 @@ std::int32_t MapKeyAddress(std::uint32_t handle, std::uint16_t baseAddress, std:
     std::uint16_t returned = 0;
     if (psRead(handle, listKey, kReadStore, kKeyListEntries, entries.data(), &returned) != 1) {
         const std::uint32_t error = teGetLastError(handle);
-        ERROR_RECORD(FormatMessage(L"\tFailed: MapKeyAddress psRead() - TE Error:%d", error));
+        ERROR_RECORD(DeviceMessage(L"\tFailed: MapKeyAddress psRead() - TE Error:%d", error));
         return -1;
     }
-    INFO_RECORD(FormatMessage(L"\tSucceeded - MapKeyAddress psRead(), reading %d bytes", returned));
+    INFO_RECORD(DeviceMessage(L"\tSucceeded - MapKeyAddress psRead(), reading %d bytes", returned));
 
     const auto searched = entries.begin() + std::min<std::int32_t>(returned, kKeyListEntries);
     const auto match = std::find(entries.begin(), searched, baseAddress);
@@ -191,7 +191,7 @@ std::int32_t MapKeyAddress(std::uint32_t handle, std::uint16_t baseAddress, std:
         const auto position = static_cast<std::uint32_t>(match - entries.begin());
         return static_cast<std::uint16_t>(kMappedKeyBase + static_cast<std::uint32_t>(kKeyListEntries) * list + position);
     }
-    ERROR_RECORD(FormatMessage(L"Didn't find entry for key with base addr: 0x%x in Key List", baseAddress));
+    ERROR_RECORD(DeviceMessage(L"Didn't find entry for key with base addr: 0x%x in Key List", baseAddress));
     return -1;
 }
 
@@ -199,11 +199,11 @@ std::int32_t WritePStoreKey(const KettleworkParams* record, std::uint32_t handle
 {
     DEBUG_RECORD(DescribeParams(*record));
     if (record->keyValSize != 0) {
-        ERROR_RECORD(FormatMessage(L"Failed: PSKey KettleworkParams keyValSize value: %d is not 0 for write",
+        ERROR_RECORD(DeviceMessage(L"Failed: PSKey KettleworkParams keyValSize value: %d is not 0 for write",
                                    record->keyValSize));
         return -1;
     }
-    DEBUG_RECORD(FormatMessage(L"WritePStoreKey: name:%s address:%s value:%s format:%s words:%s", TextOf(record->name),
+    DEBUG_RECORD(DeviceMessage(L"WritePStoreKey: name:%s address:%s value:%s format:%s words:%s", TextOf(record->name),
                                TextOf(record->address), TextOf(record->value), TextOf(record->format),
                                TextOf(record->numWords)));
 
@@ -240,12 +240,12 @@ std::int32_t ReadPStoreKey(KettleworkParams* record, std::uint32_t handle, std::
 
     if (psRead(handle, key, kReadStore, wordCount, words.get(), &returned) != 1) {
         const std::uint32_t error = teGetLastError(handle);
-        ERROR_RECORD(FormatMessage(L"\tFailed: TestEngine psRead() - TE Error:%d", error));
+        ERROR_RECORD(DeviceMessage(L"\tFailed: TestEngine psRead() - TE Error:%d", error));
         return -1;
     }
-    DEBUG_RECORD(FormatMessage(L"\tSuccess: TestEngine psRead() succeeded, reading %d bytes", returned));
+    DEBUG_RECORD(DeviceMessage(L"\tSuccess: TestEngine psRead() succeeded, reading %d bytes", returned));
     if (record->keyValSize < static_cast<std::int32_t>(returned)) {
-        ERROR_RECORD(FormatMessage(L"\tFailed: PSKey read buffer size: %d < fetched PSKey size: %d",
+        ERROR_RECORD(DeviceMessage(L"\tFailed: PSKey read buffer size: %d < fetched PSKey size: %d",
                                    record->keyValSize, returned));
         return -1;
     }
@@ -255,17 +255,17 @@ std::int32_t ReadPStoreKey(KettleworkParams* record, std::uint32_t handle, std::
     const ValueFormat format = ParseFormat(record->format);
     const BitField field = ParseBitField(*record);
     if (format == ValueFormat::BitField && field.lowBit < 0) {
-        ERROR_RECORD(FormatMessage(L"\tFailed: bitField lowBit %d is below 0", field.lowBit));
+        ERROR_RECORD(DeviceMessage(L"\tFailed: bitField lowBit %d is below 0", field.lowBit));
         return -1;
     }
     const std::optional<std::u16string> text = WordsToText(format, words.get(), available, field);
     if (!text) {
-        ERROR_RECORD(FormatMessage(L"\tFailed: format %s needs words that PSKey 0x%x did not return (%d words)",
+        ERROR_RECORD(DeviceMessage(L"\tFailed: format %s needs words that PSKey 0x%x did not return (%d words)",
                                    TextOf(record->format), key, available));
         return -1;
     }
     if (text->size() > kValueUnits) {
-        ERROR_RECORD(FormatMessage(L"\tFailed: PSKey 0x%x value of %d units does not fit in %d", key, text->size(),
+        ERROR_RECORD(DeviceMessage(L"\tFailed: PSKey 0x%x value of %d units does not fit in %d", key, text->size(),
                                    kValueUnits));
         return -1;
     }

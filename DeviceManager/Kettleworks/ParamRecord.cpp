@@ -1,5 +1,7 @@
 #include "ParamRecord.h"
 
+#include "DeviceLog.h"
+
 #include <boost/lexical_cast.hpp>
 
 #include <cstddef>
@@ -59,12 +61,12 @@ std::string DescribeParams(const KettleworkParams& record)
 {
     auto text = [](const Field& field) { return Widen(FieldText(field)); };
     if (record.keyValSize == 0) {
-        return FormatMessage(L"PSKEY WRITE - Value: %s, Address: %s, Format %s, Num Words %s, "
+        return DeviceMessage(L"PSKEY WRITE - Value: %s, Address: %s, Format %s, Num Words %s, "
                              L"Word index %s, Low Bit %s, High Bit %s",
                              text(record.value), text(record.address), text(record.format), text(record.numWords),
                              text(record.wordIndex), text(record.lowBit), text(record.highBit));
     }
-    return FormatMessage(L"PSKEY READ - Address: %s, Format %s, Num Words %s, Word index %s, "
+    return DeviceMessage(L"PSKEY READ - Address: %s, Format %s, Num Words %s, Word index %s, "
                          L"Low Bit %s, High Bit %s",
                          text(record.address), text(record.format), text(record.numWords), text(record.wordIndex),
                          text(record.lowBit), text(record.highBit));

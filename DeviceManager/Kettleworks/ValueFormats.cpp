@@ -1,5 +1,6 @@
 #include "ValueFormats.h"
 
+#include "ClassicFormat.h"
 #include "ParamRecord.h"
 
 #include <string_view>

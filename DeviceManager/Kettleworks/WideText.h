@@ -5,10 +5,7 @@
 // UTF-16 units; messages are formatted as wide text and reach the logging
 // facade narrowed to the low byte of each unit.
 
-#include <boost/format.hpp>
-
 #include <cstddef>
-#include <locale>
 #include <string>
 #include <string_view>
 
@@ -35,25 +32,6 @@ NumberStart FindNumberStart(std::u16string_view text);
 
 // One byte per unit: the unit's low byte.
 std::string Narrow(const std::wstring& text);
-
-// Wide printf-style formatting by the classic locale, so that a host's global
-// locale cannot group digits or change any other part of the text. Each
-// argument prints as its own type has it: an unsigned 32-bit error code stays
-// unsigned under %d.
-template <typename... Arguments>
-std::wstring FormatWide(const wchar_t* format, const Arguments&... arguments)
-{
-    boost::wformat text(format, std::locale::classic());
-    (text % ... % arguments);
-    return text.str();
-}
-
-// A message from a wide printf-style format, narrowed.
-template <typename... Arguments>
-std::string FormatMessage(const wchar_t* format, const Arguments&... arguments)
-{
-    return Narrow(FormatWide(format, arguments...));
-}
 
 }  // namespace PSKeyStore
 
