@@ -16,8 +16,9 @@
 #include <log4cxx/spi/loggerrepository.h>
 #include <log4cxx/xml/domconfigurator.h>
 
-#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #define LOGWRITER_STRINGIFY_(x) #x
@@ -107,16 +108,43 @@ const LevelPtr& cachedLevel()
 }
 
 #if LOG4CXX_LOGCHAR_IS_UTF8
+// Eight bytes at a time: a record is ASCII when no byte has its high bit set.
 bool isAscii(const std::string& text)
 {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    std::uint64_t bits = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, text.data() + i, 8);
+        bits |= chunk;
+    }
+    for (; i < text.size(); ++i)
+        bits |= static_cast<unsigned char>(text[i]);
+    return (bits & kHighBits) == 0;
 }
 #endif
+
+// The text of the record being written. Records are written one at a time,
+// under LogWriter_mutex, so one buffer serves them all and keeps its
+// capacity: a record costs no allocation of its own text. An uncommonly long
+// record's room is handed back at the next one. Never destroyed, as the
+// cached levels.
+std::string& recordBuffer()
+{
+    constexpr std::size_t kRoomKept = 64 * 1024;
+    static std::string* const buffer = new std::string();
+    if (buffer->capacity() > kRoomKept)
+        std::string().swap(*buffer);
+    buffer->clear();
+    return *buffer;
+}
 
 void write(Logger* logger, const LevelPtr& level, const char* message, const char* file, const char* line,
            const LocationInfo& location)
 {
-    const std::string text = LogWriter_formatMessage(message, file, line);
+    std::string& text = recordBuffer();
+    LogWriter_appendRecordText(text, message, file, line);
 #if LOG4CXX_LOGCHAR_IS_UTF8
     // log4cxx decodes a narrow text from the locale's character set into a
     // copy, byte by byte; where its own texts are UTF-8, ASCII decodes to

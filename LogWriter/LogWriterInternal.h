@@ -35,6 +35,9 @@ bool LogWriter_isEnabledFor(LogLevel level);
 // columns, then message. Widths are minimums counted in bytes.
 std::string LogWriter_formatMessage(const char* message, const char* file, const char* line);
 
+// The same record text, appended to record.
+void LogWriter_appendRecordText(std::string& record, const char* message, const char* file, const char* line);
+
 // Writes the base name of file, by the path rules of Windows, into buffer:
 // at most size - 1 bytes and a NUL.
 void LogWriter_baseFileName(const char* file, char* buffer, std::size_t size);

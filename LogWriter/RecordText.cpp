@@ -44,18 +44,22 @@ bool trailingSeparatorsAreRoot(std::string_view path)
     return next == first;
 }
 
-// Where the base name starts in path, which does not end in a separator.
+// Where the base name starts in path, which does not end in a separator: one
+// pass back from the end.
 std::size_t baseNameStart(std::string_view path)
 {
-    std::size_t pos = path.find_last_of("/\\");
-    if (pos == std::string_view::npos && path.size() > 1)
-        pos = path.find_last_of(':', path.size() - 2);
-    if (pos == std::string_view::npos)
-        return 0;
+    std::size_t pos = path.size();
+    while (pos > 0 && !isSeparator(path[pos - 1]))
+        --pos;
+    if (pos == 0) {
+        // No separator: a drive's colon before the last unit ends the root.
+        const std::size_t colon = path.size() > 1 ? path.find_last_of(':', path.size() - 2) : std::string_view::npos;
+        return colon == std::string_view::npos ? 0 : colon + 1;
+    }
     // "//host": a bare network host is its own base name.
-    if (pos == 1 && isSeparator(path[0]))
+    if (pos == 2 && isSeparator(path[0]))
         return 0;
-    return pos + 1;
+    return pos;
 }
 
 // A view into path, or into a literal; nothing is copied, as every enabled
@@ -75,14 +79,6 @@ std::string_view cutBaseName(const char* file, std::size_t size)
     return name.substr(0, std::min(name.size(), size - 1));
 }
 
-// text, then blanks up to columns bytes.
-void appendColumn(std::string& record, std::string_view text, std::size_t columns)
-{
-    record.append(text);
-    if (text.size() < columns)
-        record.append(columns - text.size(), ' ');
-}
-
 }  // namespace
 
 void LogWriter_baseFileName(const char* file, char* buffer, std::size_t size)
@@ -94,18 +90,25 @@ void LogWriter_baseFileName(const char* file, char* buffer, std::size_t size)
     buffer[name.size()] = '\0';
 }
 
-std::string LogWriter_formatMessage(const char* message, const char* file, const char* line)
+void LogWriter_appendRecordText(std::string& record, const char* message, const char* file, const char* line)
 {
     const std::string_view base = cutBaseName(file, kBaseNameBufferSize);
     const std::string_view lineText = orEmpty(line);
     const std::string_view messageText = orEmpty(message);
 
+    // Laid out in blanks at once, then each part copied into its place.
+    const std::size_t start = record.size();
+    const std::size_t lineStart = start + std::max(base.size(), kBaseNameColumns) + 1;
+    const std::size_t messageStart = lineStart + std::max(lineText.size(), kLineColumns);
+    record.resize(messageStart + messageText.size(), ' ');
+    base.copy(&record[start], base.size());
+    lineText.copy(&record[lineStart], lineText.size());
+    messageText.copy(&record[messageStart], messageText.size());
+}
+
+std::string LogWriter_formatMessage(const char* message, const char* file, const char* line)
+{
     std::string record;
-    record.reserve(std::max(base.size(), kBaseNameColumns) + 1 + std::max(lineText.size(), kLineColumns) +
-                   messageText.size());
-    appendColumn(record, base, kBaseNameColumns);
-    record += ' ';
-    appendColumn(record, lineText, kLineColumns);
-    record.append(messageText);
+    LogWriter_appendRecordText(record, message, file, line);
     return record;
 }
