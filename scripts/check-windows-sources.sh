@@ -23,7 +23,7 @@ fi
 
 out_dir=$(mktemp -d)
 trap 'rm -rf "$out_dir"' EXIT
-flags=(-std=c++17 -Wall -Wextra -Werror -c)
+flags=(-std=c++17 -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast -Wpedantic -Werror -c)
 
 # compile NAME SOURCE [EXTRA_FLAGS...]
 compile() {
