@@ -11,14 +11,13 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/lexical_cast.hpp>
-
 #include <algorithm>
 #include <clocale>
 #include <cstdint>
 #include <cwctype>
 #include <functional>
 #include <locale>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -276,12 +275,12 @@ std::int64_t convert(Conversion conversion, const std::u16string& text)
     }
     case Conversion::Hex:
         return PSKeyStore::ParseHexWord(text);
-    case Conversion::Boolean:
-        try {
-            return PSKeyStore::ParseShadowed(makeRecord({{"shadowed", text}})) ? 1 : 0;
-        } catch (const boost::bad_lexical_cast&) {
+    case Conversion::Boolean: {
+        const std::optional<bool> shadowed = PSKeyStore::ParseShadowed(makeRecord({{"shadowed", text}}));
+        if (!shadowed)
             return -1;
-        }
+        return *shadowed ? 1 : 0;
+    }
     }
     return -2;
 }

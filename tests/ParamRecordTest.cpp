@@ -1,17 +1,18 @@
 #include "KettleworkParams.h"
 #include "ParamRecord.h"
 #include "RecordBuilder.h"
+#include "ValueFormats.h"
 
 #include <gtest/gtest.h>
-
-#include <boost/lexical_cast.hpp>
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 using namespace testsupport;
+using PSKeyStore::ValueFormat;
 
 namespace {
 
@@ -97,10 +98,13 @@ class Shadowed : public ::testing::TestWithParam<ShadowedCase> {};
 TEST_P(Shadowed, AcceptsOnlyTheExactTexts)
 {
     KettleworkParams record = makeRecord({{"shadowed", GetParam().text}});
+    std::optional<bool> shadowed;
+    // A refused text is the ordinary "not shadowed", not an exception.
+    ASSERT_NO_THROW(shadowed = PSKeyStore::ParseShadowed(record));
     if (GetParam().expected < 0) {
-        EXPECT_THROW(PSKeyStore::ParseShadowed(record), boost::bad_lexical_cast);
+        EXPECT_FALSE(shadowed.has_value()) << *shadowed;
     } else {
-        EXPECT_EQ(PSKeyStore::ParseShadowed(record), GetParam().expected == 1);
+        EXPECT_EQ(shadowed, std::optional<bool>(GetParam().expected == 1));
     }
 }
 
@@ -121,6 +125,24 @@ INSTANTIATE_TEST_SUITE_P(Table, Shadowed, ::testing::Values(
     ShadowedCase{u"true", -1},
     ShadowedCase{u"false", -1},
     ShadowedCase{u"yes", -1}));
+
+TEST(Formats, MatchTheWholeNameExactly)
+{
+    struct Case {
+        const char16_t* name;
+        ValueFormat format;
+    };
+    for (const Case& c : {Case{u"word", ValueFormat::Word}, Case{u"bitField", ValueFormat::BitField},
+                          Case{u"littleEndianPackedString", ValueFormat::LittleEndianPackedString},
+                          Case{u"wordString", ValueFormat::WordString},
+                          Case{u"wordStringWithLength", ValueFormat::WordStringWithLength},
+                          Case{u"Word", ValueFormat::Unknown}, Case{u"wordstring", ValueFormat::Unknown},
+                          Case{u"word ", ValueFormat::Unknown}, Case{u" word", ValueFormat::Unknown},
+                          Case{u"", ValueFormat::Unknown}}) {
+        KettleworkParams record = makeRecord({{"format", c.name}});
+        EXPECT_EQ(PSKeyStore::ParseFormat(record.format), c.format) << ascii(c.name);
+    }
+}
 
 TEST(Description, WriteFormLeavesNothingBehindEmptyLabels)
 {
@@ -165,7 +187,9 @@ TEST(FieldsWithoutNul, AreReadAsTextsOf256Units)
     EXPECT_EQ(PSKeyStore::FieldText(record->lowBit), std::u16string(256, u'7'));
     EXPECT_EQ(PSKeyStore::ParseDecimal(record->lowBit), 2147483647);
     EXPECT_EQ(PSKeyStore::ParseKeyNumber(*record), 65535);
-    EXPECT_THROW(PSKeyStore::ParseShadowed(*record), boost::bad_lexical_cast);
+    std::optional<bool> shadowed;
+    EXPECT_NO_THROW(shadowed = PSKeyStore::ParseShadowed(*record));
+    EXPECT_FALSE(shadowed.has_value());
     const std::string description = PSKeyStore::DescribeParams(*record);
     EXPECT_EQ(description.size(), std::string("PSKEY WRITE - Value: , Address: , Format , Num Words , Word index , "
                                               "Low Bit , High Bit ").size() + 7 * 256);

@@ -97,24 +97,6 @@ TEST(TextToWordsOther, BitFieldAndUnknownGiveNoWords)
     EXPECT_FALSE(PSKeyStore::TextToWords(ValueFormat::Unknown, u"1").has_value());
 }
 
-TEST(Formats, MatchTheWholeNameExactly)
-{
-    struct Case {
-        const char16_t* name;
-        ValueFormat format;
-    };
-    for (const Case& c : {Case{u"word", ValueFormat::Word}, Case{u"bitField", ValueFormat::BitField},
-                          Case{u"littleEndianPackedString", ValueFormat::LittleEndianPackedString},
-                          Case{u"wordString", ValueFormat::WordString},
-                          Case{u"wordStringWithLength", ValueFormat::WordStringWithLength},
-                          Case{u"Word", ValueFormat::Unknown}, Case{u"wordstring", ValueFormat::Unknown},
-                          Case{u"word ", ValueFormat::Unknown}, Case{u" word", ValueFormat::Unknown},
-                          Case{u"", ValueFormat::Unknown}}) {
-        KettleworkParams record = makeRecord({{"format", c.name}});
-        EXPECT_EQ(PSKeyStore::ParseFormat(record.format), c.format) << ascii(c.name);
-    }
-}
-
 struct BitsCase {
     std::uint16_t word;
     std::uint16_t value;

@@ -9,11 +9,10 @@
 #include "ValueFormats.h"
 #include "WideText.h"
 
-#include <boost/lexical_cast.hpp>
-
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace PSKeyStore {
@@ -37,21 +36,12 @@ constexpr std::int32_t kLongestKey = 0xFFFF;
 constexpr std::int32_t kDefaultReadWords = 128;
 constexpr std::size_t kValueUnits = kFieldUnits - 1;
 
-bool IsShadowed(const KettleworkParams& record)
-{
-    try {
-        return ParseShadowed(record);
-    } catch (const boost::bad_lexical_cast&) {
-        return false;  // a text the rule refuses means not shadowed
-    }
-}
-
 // The shadow step of the write and the read: a shadowed record's base address
 // mapped through the Key List, unless keyListIndex is -1. Whether it ran.
-bool MapShadowedKey(const KettleworkParams& record, std::uint32_t handle, std::int32_t keyListIndex,
-                    std::uint16_t& key)
+bool MapShadowedKey(const RecordFields& fields, std::uint32_t handle, std::int32_t keyListIndex, std::uint16_t& key)
 {
-    if (!IsShadowed(record) || keyListIndex == -1)
+    // A text that the boolean rule refuses means not shadowed.
+    if (!fields.shadowed.value_or(false) || keyListIndex == -1)
         return false;
     DEBUG_RECORD("\tWritePStoreKey: key is shadowed");
     const std::int32_t mapped = MapKeyAddress(handle, key, keyListIndex);
@@ -61,12 +51,13 @@ bool MapShadowedKey(const KettleworkParams& record, std::uint32_t handle, std::i
 }
 
 // The words of a bit-field write: the key as the device holds it, with only
-// the field's bits replaced. nullopt for a field outside the key's words and
-// for a device read that fails or returns fewer words than asked.
-std::optional<Words> BitFieldWords(const KettleworkParams& record, std::uint32_t handle, std::uint16_t key,
-                                   std::int32_t wordCount)
+// the field's bits replaced by value. nullopt for a field outside the key's
+// words and for a device read that fails or returns fewer words than asked.
+std::optional<Words> BitFieldWords(const RecordFields& fields, std::u16string_view value, std::uint32_t handle,
+                                   std::uint16_t key)
 {
-    const BitField field = ParseBitField(record);
+    const BitField& field = fields.bitField;
+    const std::int32_t wordCount = fields.wordCount;
     const bool withinLimits = wordCount >= 1 && wordCount <= kLongestKey && field.wordIndex >= 1 &&
                               field.wordIndex <= wordCount && field.lowBit >= 0 && field.highBit >= field.lowBit &&
                               field.highBit <= 15;
@@ -85,10 +76,11 @@ std::optional<Words> BitFieldWords(const KettleworkParams& record, std::uint32_t
         return std::nullopt;
     }
     std::uint16_t& word = words[static_cast<std::size_t>(field.wordIndex - 1)];
-    word = ReplaceBits(word, ParseHexWord(FieldText(record.value)), field);
+    word = ReplaceBits(word, ParseHexWord(value), field);
     return words;
 }
 
+// A field's text for a message.
 std::wstring TextOf(const Field& field)
 {
     return Widen(FieldText(field));
@@ -207,15 +199,15 @@ std::int32_t WritePStoreKey(const KettleworkParams* record, std::uint32_t handle
                                TextOf(record->address), TextOf(record->value), TextOf(record->format),
                                TextOf(record->numWords)));
 
-    std::uint16_t key = ParseKeyNumber(*record);
-    const std::int32_t wordCount = ParseDecimal(record->numWords);
+    const RecordFields fields = ParseRecordFields(*record);
+    std::uint16_t key = fields.key;
     // A shadowed write goes to store 1, also when the Key List does not map it.
-    const std::uint16_t store = MapShadowedKey(*record, handle, keyListIndex, key) ? kShadowStore : kWriteStore;
+    const std::uint16_t store = MapShadowedKey(fields, handle, keyListIndex, key) ? kShadowStore : kWriteStore;
 
-    const ValueFormat format = ParseFormat(record->format);
-    const std::optional<Words> words = format == ValueFormat::BitField
-                                           ? BitFieldWords(*record, handle, key, wordCount)
-                                           : TextToWords(format, FieldText(record->value));
+    const std::u16string_view value = FieldText(record->value);
+    const std::optional<Words> words = fields.format == ValueFormat::BitField
+                                           ? BitFieldWords(fields, value, handle, key)
+                                           : TextToWords(fields.format, value);
     if (!words)
         return -1;
     return WriteKeyData(words->data(), handle, store, key, static_cast<std::int32_t>(words->size()));
@@ -224,8 +216,9 @@ std::int32_t WritePStoreKey(const KettleworkParams* record, std::uint32_t handle
 std::int32_t ReadPStoreKey(KettleworkParams* record, std::uint32_t handle, std::int32_t keyListIndex)
 {
     DEBUG_RECORD(DescribeParams(*record));
-    std::uint16_t key = ParseKeyNumber(*record);
-    std::int32_t wordCount = ParseDecimal(record->numWords);
+    const RecordFields fields = ParseRecordFields(*record);
+    std::uint16_t key = fields.key;
+    std::int32_t wordCount = fields.wordCount;
     if (wordCount < 0)
         wordCount = kDefaultReadWords;
     // No key is longer; a larger buffer would only be cleared for words that
@@ -236,7 +229,7 @@ std::int32_t ReadPStoreKey(KettleworkParams* record, std::uint32_t handle, std::
     // whatever the heap held.
     const auto words = std::make_unique<std::uint16_t[]>(static_cast<std::size_t>(wordCount));
     std::uint16_t returned = 0;
-    MapShadowedKey(*record, handle, keyListIndex, key);
+    MapShadowedKey(fields, handle, keyListIndex, key);
 
     if (psRead(handle, key, kReadStore, wordCount, words.get(), &returned) != 1) {
         const std::uint32_t error = teGetLastError(handle);
@@ -252,13 +245,11 @@ std::int32_t ReadPStoreKey(KettleworkParams* record, std::uint32_t handle, std::
 
     // Only the words the engine delivered, and never more than were asked for.
     const std::size_t available = std::min<std::size_t>(returned, static_cast<std::size_t>(wordCount));
-    const ValueFormat format = ParseFormat(record->format);
-    const BitField field = ParseBitField(*record);
-    if (format == ValueFormat::BitField && field.lowBit < 0) {
-        ERROR_RECORD(DeviceMessage(L"\tFailed: bitField lowBit %d is below 0", field.lowBit));
+    if (fields.format == ValueFormat::BitField && fields.bitField.lowBit < 0) {
+        ERROR_RECORD(DeviceMessage(L"\tFailed: bitField lowBit %d is below 0", fields.bitField.lowBit));
         return -1;
     }
-    const std::optional<std::u16string> text = WordsToText(format, words.get(), available, field);
+    const std::optional<std::u16string> text = WordsToText(fields.format, words.get(), available, fields.bitField);
     if (!text) {
         ERROR_RECORD(DeviceMessage(L"\tFailed: format %s needs words that PSKey 0x%x did not return (%d words)",
                                    TextOf(record->format), key, available));

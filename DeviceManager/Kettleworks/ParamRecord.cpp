@@ -6,7 +6,7 @@
 
 #include <cstddef>
 #include <limits>
-#include <typeinfo>
+#include <string_view>
 
 namespace PSKeyStore {
 namespace {
@@ -21,7 +21,7 @@ bool IsDecimalDigit(char16_t unit)
 
 std::int32_t ParseDecimal(const Field& field)
 {
-    const std::u16string text = FieldText(field);
+    const std::u16string_view text = FieldText(field);
     const auto [digitsStart, negative] = FindNumberStart(text);
     std::size_t i = digitsStart;
 
@@ -45,16 +45,45 @@ std::uint16_t ParseKeyNumber(const KettleworkParams& record)
     return static_cast<std::uint16_t>(static_cast<std::uint32_t>(ParseDecimal(record.address)) & 0xFFFF);
 }
 
-bool ParseShadowed(const KettleworkParams& record)
+std::optional<bool> ParseShadowed(const KettleworkParams& record)
 {
-    const std::wstring text = Widen(FieldText(record.shadowed));
+    const std::u16string_view text = FieldText(record.shadowed);
     // lexical_cast<bool> also takes leading zeros ("01", "+01", "00"), which
-    // the record's rule refuses. It reads the units itself, with no stream, so
-    // no locale plays a part.
-    const bool strict = text == L"1" || text == L"+1" || text == L"0" || text == L"+0" || text == L"-0";
+    // the record's rule refuses. Those never reach it, nor does any other
+    // refused text: an ordinary "not shadowed" costs no exception.
+    const bool strict = text == u"1" || text == u"+1" || text == u"0" || text == u"+0" || text == u"-0";
     if (!strict)
-        throw boost::bad_lexical_cast(typeid(std::wstring), typeid(bool));
-    return boost::lexical_cast<bool>(text);
+        return std::nullopt;
+    // It reads the units itself, with no stream, so no locale plays a part.
+    const std::wstring units(text.begin(), text.end());
+    try {
+        return boost::lexical_cast<bool>(units);
+    } catch (const boost::bad_lexical_cast&) {
+        return std::nullopt;  // refused like a text the rule refuses
+    }
+}
+
+ValueFormat ParseFormat(const Field& format)
+{
+    const std::u16string_view name = FieldText(format);
+    if (name == u"word")
+        return ValueFormat::Word;
+    if (name == u"bitField")
+        return ValueFormat::BitField;
+    if (name == u"littleEndianPackedString")
+        return ValueFormat::LittleEndianPackedString;
+    if (name == u"wordString")
+        return ValueFormat::WordString;
+    if (name == u"wordStringWithLength")
+        return ValueFormat::WordStringWithLength;
+    return ValueFormat::Unknown;
+}
+
+RecordFields ParseRecordFields(const KettleworkParams& record)
+{
+    const BitField bitField{ParseDecimal(record.wordIndex), ParseDecimal(record.highBit), ParseDecimal(record.lowBit)};
+    return RecordFields{ParseKeyNumber(record), ParseDecimal(record.numWords), ParseShadowed(record),
+                        ParseFormat(record.format), bitField};
 }
 
 std::string DescribeParams(const KettleworkParams& record)

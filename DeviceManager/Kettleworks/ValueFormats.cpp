@@ -1,9 +1,7 @@
 #include "ValueFormats.h"
 
 #include "ClassicFormat.h"
-#include "ParamRecord.h"
-
-#include <string_view>
+#include "WideText.h"
 
 namespace PSKeyStore {
 namespace {
@@ -25,7 +23,7 @@ std::u16string HexText(std::uint16_t value)
     return std::u16string(text.begin(), text.end());
 }
 
-Words PackedBytes(const std::u16string& value)
+Words PackedBytes(std::u16string_view value)
 {
     Words words((value.size() + 1) / 2, 0);
     for (std::size_t i = 0; i < value.size(); ++i) {
@@ -37,7 +35,7 @@ Words PackedBytes(const std::u16string& value)
     return words;
 }
 
-Words WithLength(const std::u16string& value)
+Words WithLength(std::u16string_view value)
 {
     if (value.empty())
         return Words{0, 0};
@@ -70,25 +68,9 @@ std::u16string Units(const std::uint16_t* words, std::size_t count)
 
 }  // namespace
 
-ValueFormat ParseFormat(const Field& format)
+std::uint16_t ParseHexWord(std::u16string_view value)
 {
-    const std::u16string name = FieldText(format);
-    if (name == u"word")
-        return ValueFormat::Word;
-    if (name == u"bitField")
-        return ValueFormat::BitField;
-    if (name == u"littleEndianPackedString")
-        return ValueFormat::LittleEndianPackedString;
-    if (name == u"wordString")
-        return ValueFormat::WordString;
-    if (name == u"wordStringWithLength")
-        return ValueFormat::WordStringWithLength;
-    return ValueFormat::Unknown;
-}
-
-std::uint16_t ParseHexWord(const std::u16string& value)
-{
-    std::u16string_view text(value);
+    std::u16string_view text = value;
     if (text.substr(0, 2) == u"0x")
         text.remove_prefix(2);
 
@@ -117,7 +99,7 @@ std::uint16_t ParseHexWord(const std::u16string& value)
     return static_cast<std::uint16_t>(result & 0xFFFF);
 }
 
-std::optional<Words> TextToWords(ValueFormat format, const std::u16string& value)
+std::optional<Words> TextToWords(ValueFormat format, std::u16string_view value)
 {
     switch (format) {
     case ValueFormat::Word:
@@ -133,11 +115,6 @@ std::optional<Words> TextToWords(ValueFormat format, const std::u16string& value
         break;
     }
     return std::nullopt;
-}
-
-BitField ParseBitField(const KettleworkParams& record)
-{
-    return BitField{ParseDecimal(record.wordIndex), ParseDecimal(record.highBit), ParseDecimal(record.lowBit)};
 }
 
 std::uint16_t ReplaceBits(std::uint16_t word, std::uint16_t value, const BitField& field)

@@ -4,13 +4,11 @@
 // The five value formats: a record's value text to PS-key words for a write,
 // and a key's words back to text for a read.
 
-#include "KettleworkParams.h"
-#include "WideText.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace PSKeyStore {
@@ -19,23 +17,18 @@ using Words = std::vector<std::uint16_t>;
 
 enum class ValueFormat { Word, BitField, LittleEndianPackedString, WordString, WordStringWithLength, Unknown };
 
-// The format named by the whole text of the field, matched case-sensitively.
-ValueFormat ParseFormat(const Field& format);
-
 // The hexadecimal number of a value: a leading "0x" dropped, then the base-16
 // rule of wcstoul in the "C" locale with 32-bit limits; its low 16 bits.
-std::uint16_t ParseHexWord(const std::u16string& value);
+std::uint16_t ParseHexWord(std::u16string_view value);
 
 // The words of a "word" or string value; nullopt for the other formats.
-std::optional<Words> TextToWords(ValueFormat format, const std::u16string& value);
+std::optional<Words> TextToWords(ValueFormat format, std::u16string_view value);
 
 struct BitField {
     std::int32_t wordIndex;  // counted from 1
     std::int32_t highBit;
     std::int32_t lowBit;
 };
-
-BitField ParseBitField(const KettleworkParams& record);
 
 // Bits lowBit to highBit of word replaced by the low bits of value; needs
 // 0 <= lowBit <= highBit <= 15.

@@ -2,15 +2,15 @@
 
 namespace PSKeyStore {
 
-std::u16string FieldText(const Field& field)
+std::u16string_view FieldText(const Field& field)
 {
     std::size_t length = 0;
     while (length < kFieldUnits && field[length] != u'\0')
         ++length;
-    return std::u16string(field, length);
+    return std::u16string_view(field, length);
 }
 
-std::wstring Widen(const std::u16string& text)
+std::wstring Widen(std::u16string_view text)
 {
     return std::wstring(text.begin(), text.end());
 }

@@ -15,10 +15,11 @@ constexpr std::size_t kFieldUnits = 256;
 
 using Field = char16_t[kFieldUnits];
 
-// The units before the field's first NUL; all 256 when it has none.
-std::u16string FieldText(const Field& field);
+// The units before the field's first NUL, viewed in place; all 256 when it
+// has none.
+std::u16string_view FieldText(const Field& field);
 
-std::wstring Widen(const std::u16string& text);
+std::wstring Widen(std::u16string_view text);
 
 // Where a number's digits begin in text, as the strtol family of the "C"
 // locale finds them whatever locale the host has set: past leading white
