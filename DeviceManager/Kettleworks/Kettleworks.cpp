@@ -11,6 +11,9 @@ using Marrowfinch::DM::DMResult;
 
 namespace {
 
+constexpr std::uint16_t kBootModeKey = 973;
+constexpr std::uint16_t kBootModeStore = 1;
+
 // Every record is attempted; the array fails when any record does.
 template <typename Record, typename RecordOperation>
 DMResult ForEachRecord(Record* params, unsigned int count, int keyListIndex, RecordOperation operation)
@@ -82,8 +85,7 @@ int Kettleworks::SetInitialBootMode(int mode)
         return -1;
     // Only the low 16 bits reach the key.
     const std::uint16_t word[1] = {static_cast<std::uint16_t>(static_cast<unsigned int>(mode) & 0xFFFF)};
-    const std::int32_t result =
-        PSKeyStore::WriteKeyData(word, engine.handle(), PSKeyStore::kBootModeStore, PSKeyStore::kBootModeKey, 1);
+    const std::int32_t result = PSKeyStore::WriteKeyData(word, engine.handle(), kBootModeStore, kBootModeKey, 1);
     engine.close();
     return result;
 }

@@ -26,10 +26,19 @@ const char kOpenedRecord[] = "\t\tSucceeded in opening engine for device: " PSKE
 const char kOpenFailedRecord[] = "\t\tFailed openTestEngine for device: " PSKEYSTORE_DEVICE;
 #undef PSKEYSTORE_DEVICE
 
+constexpr int kOpenAttempts = 60;
 constexpr std::int32_t kTransport = 2;
 constexpr std::int32_t kOption = 0;
 constexpr std::int32_t kTimeout = 1000;
 constexpr std::int32_t kRetryTimeout = 1000;
+
+constexpr std::uint16_t kReadStore = 7;
+constexpr std::uint16_t kShadowStore = 1;
+
+// Key List n is key 1200 + n; its entry i stands for key 1208 + 64 n + i.
+constexpr std::uint32_t kKeyListBaseKey = 1200;
+constexpr std::uint32_t kMappedKeyBase = 1208;
+constexpr std::int32_t kKeyListEntries = 64;
 
 // psRead counts a key's words in 16 bits, so no key is longer.
 constexpr std::int32_t kLongestKey = 0xFFFF;

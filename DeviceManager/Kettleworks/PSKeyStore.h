@@ -12,15 +12,8 @@
 
 namespace PSKeyStore {
 
-constexpr int kOpenAttempts = 60;
-constexpr std::uint16_t kReadStore = 7;
+// The store of an ordinary write.
 constexpr std::uint16_t kWriteStore = 0x80;
-constexpr std::uint16_t kShadowStore = 1;
-constexpr std::uint16_t kBootModeKey = 973;
-constexpr std::uint16_t kBootModeStore = 1;
-constexpr std::uint32_t kKeyListBaseKey = 1200;
-constexpr std::uint32_t kMappedKeyBase = 1208;
-constexpr std::int32_t kKeyListEntries = 64;
 
 // A handle on "\\.\DEV0", or 0 when none of the attempts opened the engine.
 // When the record of the open throws, the handle is closed before the
