@@ -3,9 +3,12 @@
 
 // The benchmark process's own folders: a temporary root with HOME,
 // XDG_DATA_HOME and XDG_CONFIG_DIRS inside it, the current directory moved
-// there, and a log configuration whose one appender is a FileAppender with
-// the layout "%p|%m%n". The facade reads its configuration on its first call
-// and never again, so this is set up before any LogWriter call.
+// there, and a log configuration with two FileAppenders of the layout
+// "%p|%m%n": "Records", the default kind, on the facade's logger, and
+// "BufferedRecords", with BufferedIO, held by a logger of its own until a
+// benchmark moves it onto the facade's logger (see BenchLog.h). The facade
+// reads its configuration on its first call and never again, so this is set
+// up before any LogWriter call.
 
 #include <filesystem>
 
@@ -18,16 +21,24 @@ public:
     BenchFolders(const BenchFolders&) = delete;
     BenchFolders& operator=(const BenchFolders&) = delete;
 
-    const std::filesystem::path& recordsFile() const { return recordsFile_; }
-
 private:
     std::filesystem::path previousDir_;
     std::filesystem::path root_;
-    std::filesystem::path recordsFile_;
 };
 
-// Empties the appender's file, so that it does not grow across the run; the
-// appender opened it for appending, so its next record lands at the start.
+inline constexpr char kRecordsAppender[] = "Records";
+inline constexpr char kBufferedRecordsAppender[] = "BufferedRecords";
+// The logger that keeps the buffered appender while the facade's logger
+// writes through the other one.
+inline constexpr char kBufferedHolderLogger[] = "kettleworks.bench.buffered";
+
+// The files of the two appenders.
+const std::filesystem::path& recordsFile();
+const std::filesystem::path& bufferedRecordsFile();
+
+// Empties both appenders' files, so that they do not grow across the run; the
+// appenders opened them for appending, so their next records land at the
+// start.
 void truncateRecords();
 
 }  // namespace bench

@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -83,12 +85,48 @@ private:
     std::map<std::string, Figures> results_;
 };
 
+enum class Goal { AtMost, AtLeast, Within, None };
+
 struct Verdict {
     std::string label;
+    std::string facade;  // the two sides' figures behind the ratio, where there is one pair
+    std::string direct;
     double figure = 0;
-    bool atMost = true;  // the figure must not exceed the goal, else not fall below it
-    double goal = 0;
+    Goal kind = Goal::AtMost;
+    double goal = 0;  // Within: the largest distance from 1
     bool measured = false;
+
+    bool met() const
+    {
+        switch (kind) {
+        case Goal::AtMost: return figure <= goal;
+        case Goal::AtLeast: return figure >= goal;
+        case Goal::Within: return std::fabs(figure - 1) <= goal;
+        case Goal::None: return true;
+        }
+        return false;
+    }
+
+    std::string goalText() const
+    {
+        char text[32];
+        switch (kind) {
+        case Goal::AtMost: std::snprintf(text, sizeof text, "<= %.2f", goal); break;
+        case Goal::AtLeast: std::snprintf(text, sizeof text, ">= %.2f", goal); break;
+        case Goal::Within: std::snprintf(text, sizeof text, "1 +-%.2f", goal); break;
+        case Goal::None: std::snprintf(text, sizeof text, "none"); break;
+        }
+        return text;
+    }
+
+    const char* result() const
+    {
+        if (!measured)
+            return "NOT RUN";
+        if (kind == Goal::None)
+            return "REPORTED";
+        return met() ? "PASS" : "MISS";
+    }
 };
 
 int cores()
@@ -98,58 +136,129 @@ int cores()
     return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
 }
 
-// Single records: facade/direct CPU time per record. With threads: records
-// per second of the facade over those of the direct side, from real time.
-void addRecord(std::vector<Verdict>& verdicts, const JudgingReporter& reporter, const std::string& label,
-               const std::string& comparison, bool throughput, double goal)
+std::string timeText(double ns)
 {
-    Verdict verdict{label, 0, !throughput, goal, false};
-    const Figures* facade = reporter.find(comparison + "/Facade");
-    const Figures* direct = reporter.find(comparison + "/Direct");
-    if (facade != nullptr && direct != nullptr) {
-        verdict.figure = throughput ? direct->realNs / facade->realNs : facade->cpuNs / direct->cpuNs;
-        verdict.measured = true;
-    }
-    verdicts.push_back(verdict);
+    char text[32];
+    if (ns < 1000)
+        std::snprintf(text, sizeof text, "%.1f ns", ns);
+    else if (ns < 1e6)
+        std::snprintf(text, sizeof text, "%.2f us", ns / 1e3);
+    else
+        std::snprintf(text, sizeof text, "%.2f ms", ns / 1e6);
+    return text;
 }
 
-// Prints the per-record CPU cost of each array size beside the direct calls',
-// and judges its spread from the cheapest to the dearest size.
+std::string rateText(double nsPerRecord)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f/s", 1e9 / nsPerRecord);
+    return text;
+}
+
+// Single records: facade/direct CPU time per record. With threads: records
+// per second of the facade over those of the direct side, from real time.
+Verdict recordVerdict(const JudgingReporter& reporter, const std::string& label, const std::string& comparison,
+                      bool throughput, Goal kind, double goal)
+{
+    Verdict verdict{label, "", "", 0, kind, goal, false};
+    const Figures* facade = reporter.find(comparison + "/Facade");
+    const Figures* direct = reporter.find(comparison + "/Direct");
+    if (facade == nullptr || direct == nullptr)
+        return verdict;
+    verdict.measured = true;
+    if (throughput) {
+        verdict.figure = direct->realNs / facade->realNs;
+        verdict.facade = rateText(facade->realNs);
+        verdict.direct = rateText(direct->realNs);
+    } else {
+        verdict.figure = facade->cpuNs / direct->cpuNs;
+        verdict.facade = timeText(facade->cpuNs);
+        verdict.direct = timeText(direct->cpuNs);
+    }
+    return verdict;
+}
+
+struct DeviceRow {
+    std::vector<double> facadePerRecord;  // one per record count; 0 where not run
+    std::vector<double> directPerRecord;
+};
+
+DeviceRow deviceRow(const JudgingReporter& reporter, const std::string& family)
+{
+    DeviceRow row;
+    for (const int count : bench::kRecordCounts) {
+        const Figures* facade = reporter.find(family + "/Facade/" + std::to_string(count));
+        const Figures* direct = reporter.find(family + "/Direct/" + std::to_string(count));
+        const bool both = facade != nullptr && direct != nullptr;
+        row.facadePerRecord.push_back(both ? facade->cpuNs / count : 0);
+        row.directPerRecord.push_back(both ? direct->cpuNs / count : 0);
+    }
+    return row;
+}
+
+void printDeviceRow(const std::string& label, const std::string& directLabel, const DeviceRow& row)
+{
+    std::printf("%-34s", label.c_str());
+    for (std::size_t i = 0; i < row.facadePerRecord.size(); ++i) {
+        if (row.facadePerRecord[i] == 0)
+            std::printf("  %21s", "-");
+        else
+            std::printf("  %9s (x%7.2f)", timeText(row.facadePerRecord[i]).c_str(),
+                        row.facadePerRecord[i] / row.directPerRecord[i]);
+    }
+    std::printf("\n%-34s", ("  " + directLabel).c_str());
+    for (const double perRecord : row.directPerRecord)
+        std::printf("  %21s", perRecord == 0 ? "-" : timeText(perRecord).c_str());
+    std::printf("\n");
+}
+
+// The dearest ratio over all array sizes against its goal, and the growth of
+// the ratio from the smallest array to the largest.
 void addDevice(std::vector<Verdict>& verdicts, const JudgingReporter& reporter, const std::string& operation,
                bool debug)
 {
     const std::string label = operation + ", DEBUG " + (debug ? "on" : "off");
-    const std::string family = operation + "/Facade/Debug" + (debug ? "On" : "Off");
-    std::printf("%-28s", label.c_str());
-    double cheapest = 0;
-    double dearest = 0;
+    const std::string directLabel = debug ? "least work + the same records" : "least work";
+    const DeviceRow row = deviceRow(reporter, operation + (debug ? "/DebugOn" : "/DebugOff"));
+    printDeviceRow(label, directLabel, row);
+
+    Verdict dearest{label + ": device / " + directLabel + ", dearest array", "", "", 0, Goal::AtMost,
+                    debug ? 1.30 : 4.0, false};
+    const std::size_t last = row.facadePerRecord.size() - 1;
     bool complete = true;
-    for (const int count : bench::kRecordCounts) {
-        const Figures* facade = reporter.find(family + "/" + std::to_string(count));
-        const Figures* direct = reporter.find(operation + "/Direct/" + std::to_string(count));
-        if (facade == nullptr || direct == nullptr) {
-            std::printf("  %20s", "-");
+    for (std::size_t i = 0; i <= last; ++i) {
+        if (row.facadePerRecord[i] == 0) {
             complete = false;
             continue;
         }
-        const double perRecord = facade->cpuNs / count;
-        std::printf("  %7.0f ns (x%6.1f)", perRecord, facade->cpuNs / direct->cpuNs);
-        cheapest = cheapest == 0 ? perRecord : std::min(cheapest, perRecord);
-        dearest = std::max(dearest, perRecord);
+        const double ratio = row.facadePerRecord[i] / row.directPerRecord[i];
+        if (!dearest.measured || ratio > dearest.figure) {
+            dearest.figure = ratio;
+            dearest.facade = timeText(row.facadePerRecord[i]);
+            dearest.direct = timeText(row.directPerRecord[i]);
+            dearest.measured = true;
+        }
     }
-    std::printf("\n");
-    verdicts.push_back(Verdict{label + ": dearest/cheapest cost per record, 10 to 10,000 records",
-                               complete ? dearest / cheapest : 0, true, 1.25, complete});
+    verdicts.push_back(dearest);
+
+    Verdict growth{label + ": that ratio at 10,000 records / at 10", "", "", 0, Goal::Within, 0.25, complete};
+    if (complete) {
+        growth.figure = (row.facadePerRecord[last] / row.directPerRecord[last]) /
+                        (row.facadePerRecord[0] / row.directPerRecord[0]);
+    }
+    verdicts.push_back(growth);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // A host in a UTF-8 locale: log4cxx decodes narrow texts from it and
+    // encodes its files into it.
+    std::setlocale(LC_ALL, "C.UTF-8");
     bench::BenchFolders folders;
-    if (!bench::registerRecordBenchmarks(folders.recordsFile()))
+    if (!bench::registerRecordBenchmarks() || !bench::registerDeviceBenchmarks())
         return 1;
-    bench::registerDeviceBenchmarks();
 
     // Defaults that the command line can override: five repetitions of every
     // benchmark in random order, so that drift falls on both sides of a pair.
@@ -168,32 +277,35 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\nCPU time per record of the device operations (in brackets: facade/direct psRead or psWrite)\n"
-                "%-28s", "");
+    const std::string threads = std::to_string(bench::kThreads) + " threads";
+    std::vector<Verdict> verdicts{
+        recordVerdict(reporter, "disabled record: LogWriter_debug at INFO / lock + isDebugEnabledFor, CPU",
+                      bench::kDisabledRecord, false, Goal::AtMost, 1.30),
+        recordVerdict(reporter, "enabled record, 1 thread, FileAppender: LogWriter_info / forcedLogLS, CPU",
+                      bench::kEnabledRecordFile, false, Goal::AtMost, 1.10),
+        recordVerdict(reporter, "enabled record, 1 thread, BufferedIO: LogWriter_info / forcedLogLS, CPU",
+                      bench::kEnabledRecordBuffered, false, Goal::AtMost, 1.10),
+        recordVerdict(reporter, "enabled record, 1 thread, not ASCII: LogWriter_info / forcedLogLS, CPU",
+                      bench::kEnabledRecordNotAscii, false, Goal::AtMost, 1.10),
+        recordVerdict(reporter, "enabled record, " + threads + ", FileAppender: facade / direct records/s",
+                      bench::kThreadsFile, true, Goal::AtLeast, 0.90),
+        recordVerdict(reporter, "enabled record, " + threads + ", BufferedIO: facade / direct records/s",
+                      bench::kThreadsBuffered, true, Goal::None, 0),
+    };
+
+    std::printf("\nCPU time per record of the device operations (in brackets: facade/direct)\n%-34s", "");
     for (const int records : bench::kRecordCounts)
-        std::printf("  %20s", (std::to_string(records) + " records").c_str());
+        std::printf("  %21s", (std::to_string(records) + " records").c_str());
     std::printf("\n");
-    std::vector<Verdict> verdicts;
-    addRecord(verdicts, reporter, "disabled record: LogWriter_debug / boost::mutex + isDebugEnabled, CPU time",
-              "DisabledRecord", false, 1.30);
-    addRecord(verdicts, reporter, "enabled record, 1 thread: LogWriter_info / LOG4CXX_INFO, CPU time",
-              "EnabledRecord", false, 1.10);
-    addRecord(verdicts, reporter,
-              "enabled record, " + std::to_string(bench::kThreads) +
-                  " threads: LogWriter_info / LOG4CXX_INFO, records per second",
-              "EnabledRecordThreads", true, 0.90);
-    for (const char* operation : {"ReadPSKeyStore", "WritePSKeyStore"})
+    for (const char* operation : bench::kDeviceOperations)
         for (const bool debug : {false, true})
             addDevice(verdicts, reporter, operation, debug);
 
     std::printf("\nSummary (fastest repetition; with threads, the median one; %d cores)\n", cores());
-    std::printf("%-82s %6s  %-7s  %s\n", "comparison", "figure", "goal", "result");
+    std::printf("%-84s %10s %10s %6s  %-8s  %s\n", "comparison", "facade", "direct", "ratio", "goal", "result");
     for (const Verdict& verdict : verdicts) {
-        const bool met = verdict.measured && (verdict.atMost ? verdict.figure <= verdict.goal
-                                                             : verdict.figure >= verdict.goal);
-        std::printf("%-82s %6.2f  %s %.2f  %s\n", verdict.label.c_str(), verdict.figure,
-                    verdict.atMost ? "<=" : ">=", verdict.goal,
-                    !verdict.measured ? "NOT RUN" : met ? "PASS" : "MISS");
+        std::printf("%-84s %10s %10s %6.2f  %-8s  %s\n", verdict.label.c_str(), verdict.facade.c_str(),
+                    verdict.direct.c_str(), verdict.figure, verdict.goalText().c_str(), verdict.result());
     }
     return 0;
 }

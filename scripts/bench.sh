@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the benchmarks in a Release build and runs
-# them; prints each comparison of the library with direct log4cxx and engine
-# calls as a ratio, and a summary with the goals. Arguments go to the
-# benchmark program (Google Benchmark's flags, e.g. --benchmark_filter=Record).
+# them; prints each comparison of the library with the strongest code a host
+# could write directly on log4cxx and the engine, both measured in the same
+# run, as a ratio, and a summary with the goals. Arguments go to the benchmark
+# program (Google Benchmark's flags, e.g. --benchmark_filter=Record).
 # Usage: scripts/bench.sh [benchmark flags...]   (as root, or as a user who may sudo apt-get)
 set -euo pipefail
 
