@@ -49,12 +49,15 @@ struct AppenderLock : log4cxx::AppenderSkeleton {
 // The classic size-based rolling file appender: what MaxFileSize and
 // MaxBackupIndex, or no policies at all, make of log4cxx 1.0's single rolling
 // class. A fixed window of another pattern (an archive folder, compression)
-// is the newer kind, which keeps its file. Read under the appender's lock.
-bool isClassicRollingAppender(const RollingFileAppender& appender)
+// is the newer kind, which keeps its file. Its window, or null for any other
+// appender; read under the appender's lock.
+const FixedWindowRollingPolicy* classicWindow(const RollingFileAppender& appender)
 {
     const auto* window = dynamic_cast<const FixedWindowRollingPolicy*>(appender.getRollingPolicy().get());
     const bool sizeBased = dynamic_cast<const SizeBasedTriggeringPolicy*>(appender.getTriggeringPolicy().get()) != nullptr;
-    return window != nullptr && sizeBased && window->getFileNamePattern() == appender.getFile() + LOG4CXX_STR(".%i");
+    const bool besideItsFile =
+        window != nullptr && window->getFileNamePattern() == appender.getFile() + LOG4CXX_STR(".%i");
+    return sizeBased && besideItsFile ? window : nullptr;
 }
 
 // The per-user log folder with fileName behind it, or nothing when the
@@ -119,15 +122,15 @@ void LogWriter_setAppenderFile(const char* fileName, log4cxx::Appender* appender
     // redirections: none sees the new window before it is active, nor the old
     // one once it is gone.
     const std::lock_guard<std::recursive_mutex> appenderLock(AppenderLock::of(*rolling));
-    if (!isClassicRollingAppender(*rolling))
+    const FixedWindowRollingPolicy* old = classicWindow(*rolling);
+    if (old == nullptr)
         return;
     const std::optional<log4cxx::LogString> logFileName = placedFileName(fileName);
     if (!logFileName)
         return;
 
     log4cxx::helpers::Pool pool;
-    const auto& old = dynamic_cast<const FixedWindowRollingPolicy&>(*rolling->getRollingPolicy());
-    rolling->setRollingPolicy(windowFor(*logFileName, old, pool));
+    rolling->setRollingPolicy(windowFor(*logFileName, *old, pool));
     rolling->setFile(*logFileName);
     rolling->activateOptions(pool);
 }
